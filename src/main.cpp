@@ -1,0 +1,26 @@
+#include "sound/SdlWavePlayer.h"
+#include "sound/Sounds.h"
+#include "window/Form15.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("kvadrix"));
+
+    auto player = std::make_unique<SdlWavePlayer>();
+    SdlWavePlayer *device = player.get();
+    Sounds sounds(std::move(player));
+
+    Form15 form(sounds);
+    form.Form_Load();
+    if (form.isUnloaded())
+        return 0;
+    form.show();
+
+    // The audio device opens once the window is up, never before the first paint.
+    QTimer::singleShot(250, &form, [device] { device->prepare(); });
+    return app.exec();
+}

@@ -1,0 +1,156 @@
+#include "sound/SdlWavePlayer.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+constexpr int FallbackRate = 48000;
+constexpr Uint16 BufferFrames = 512;
+// After a failed open, sounds stay silent this long before the next attempt.
+constexpr Uint64 RetryDelayMs = 2000;
+
+void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+
+// ALSA reports a missing card on the terminal; the game is meant to be silent then.
+void silenceAlsaErrors()
+{
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa)
+        alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa)
+        return;
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&ignoreAlsaError);
+}
+
+} // namespace
+
+SdlWavePlayer::SdlWavePlayer() = default;
+
+SdlWavePlayer::~SdlWavePlayer()
+{
+    closeDevice();
+    if (subsystemUp_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlWavePlayer::prepare()
+{
+    if (device_ != 0) {
+        if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED)
+            return true;
+        closeDevice(); // the server went away; try a fresh connection
+    }
+    const Uint64 now = SDL_GetTicks64();
+    if (now < nextAttemptTicks_)
+        return false;
+    nextAttemptTicks_ = now + RetryDelayMs;
+
+    if (!subsystemUp_) {
+        SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
+        silenceAlsaErrors();
+        subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!subsystemUp_)
+            return false;
+    }
+    SDL_AudioSpec serverSpec{};
+    char *name = nullptr;
+    const bool known = SDL_GetDefaultAudioInfo(&name, &serverSpec, 0) == 0 && serverSpec.freq > 0;
+    SDL_free(name);
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = known ? serverSpec.freq : FallbackRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = BufferFrames;
+    wanted.callback = &SdlWavePlayer::feed;
+    wanted.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0)
+        return false;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlWavePlayer::closeDevice()
+{
+    if (device_ != 0)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    pcm_.clear();
+    position_ = 0;
+    endTicks_ = 0;
+}
+
+bool SdlWavePlayer::isPlaying() { return SDL_GetTicks64() < endTicks_; }
+
+bool SdlWavePlayer::convert(QByteArrayView image, std::vector<Uint8> &pcm) const
+{
+    SDL_AudioSpec source{};
+    Uint8 *samples = nullptr;
+    Uint32 length = 0;
+    SDL_RWops *memory = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
+    if (!SDL_LoadWAV_RW(memory, 1, &source, &samples, &length))
+        return false;
+    SDL_AudioCVT cvt{};
+    const int built = SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, spec_.format,
+                                        spec_.channels, spec_.freq);
+    if (built < 0) {
+        SDL_FreeWAV(samples);
+        return false;
+    }
+    pcm.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult), 0);
+    std::memcpy(pcm.data(), samples, length);
+    SDL_FreeWAV(samples);
+    cvt.buf = pcm.data();
+    cvt.len = static_cast<int>(length);
+    if (built > 0 && SDL_ConvertAudio(&cvt) != 0)
+        return false;
+    pcm.resize(static_cast<std::size_t>(built > 0 ? cvt.len_cvt : cvt.len));
+    return true;
+}
+
+bool SdlWavePlayer::start(QByteArrayView image)
+{
+    if (!prepare())
+        return false;
+    std::vector<Uint8> pcm;
+    if (!convert(image, pcm))
+        return false;
+    const int frameBytes = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
+    lastEffectFrames_ = static_cast<int>(pcm.size()) / frameBytes;
+    SDL_LockAudioDevice(device_);
+    pcm_.swap(pcm);
+    position_ = 0;
+    SDL_UnlockAudioDevice(device_);
+    // The effect is heard until its last frame has left the device buffer.
+    endTicks_ = SDL_GetTicks64() + (static_cast<Uint64>(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq;
+    return true;
+}
+
+void SdlWavePlayer::stopNow()
+{
+    endTicks_ = 0;
+    if (device_ == 0)
+        return;
+    SDL_LockAudioDevice(device_);
+    pcm_.clear();
+    position_ = 0;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void SDLCALL SdlWavePlayer::feed(void *player, Uint8 *stream, int length)
+{
+    auto *self = static_cast<SdlWavePlayer *>(player);
+    std::memset(stream, self->spec_.silence, static_cast<std::size_t>(length));
+    const std::size_t left = self->pcm_.size() - self->position_;
+    const std::size_t count = std::min(left, static_cast<std::size_t>(length));
+    if (count > 0) {
+        std::memcpy(stream, self->pcm_.data() + self->position_, count);
+        self->position_ += count;
+    }
+}

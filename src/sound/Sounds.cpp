@@ -1,0 +1,24 @@
+#include "sound/Sounds.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+Sounds::Sounds(std::unique_ptr<WavePlayer> player) : player_(std::move(player)) {}
+
+QByteArray Sounds::readEffect(qint16 id)
+{
+    QFile resource(QStringLiteral(":/ATM_SOUND/%1").arg(id));
+    if (!resource.open(QIODevice::ReadOnly))
+        return {};
+    return resource.readAll();
+}
+
+void Sounds::PlaySnd(qint16 id)
+{
+    QByteArray buffer = readEffect(id);
+    if (!buffer.isEmpty() && player_->sndPlaySound(buffer.constData(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP))
+        SoundBuffer = std::move(buffer);
+    QCoreApplication::processEvents();
+}
+
+void Sounds::StopSnd() { player_->sndPlaySound(nullptr, SND_SYNC); }

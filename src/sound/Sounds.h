@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sound/WavePlayer.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// The four built-in effects, played fire-and-forget through the wave player.
+// Ids: 61 a move, 62 a Normal game dealt, 63 the Super Hard game dealt,
+// 64 the Help overlay shown or hidden.
+class Sounds
+{
+public:
+    explicit Sounds(std::unique_ptr<WavePlayer> player);
+
+    // Starts effect `id` unless one of ours still plays, then lets every pending
+    // window event run before returning.
+    void PlaySnd(qint16 id);
+
+    // Stops the effect that plays, if any; returns when it is silent.
+    void StopSnd();
+
+    // The bytes of the effect accepted last; they stay valid while it plays.
+    const QByteArray &soundBuffer() const { return SoundBuffer; }
+
+    // The stored WAV image of effect `id`, exactly as it is embedded.
+    static QByteArray readEffect(qint16 id);
+
+private:
+    std::unique_ptr<WavePlayer> player_;
+    QByteArray SoundBuffer;
+};

@@ -1,0 +1,67 @@
+#include "toolkit/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::setBackColor(const QColor &color)
+{
+    backColor_ = color;
+    update();
+}
+
+void PictureBox::setPicture(const Picture &picture)
+{
+    picture_ = picture;
+    surface_.reset();
+    if (autoSize_ && picture.hasImage())
+        resize(picture.size());
+    update();
+}
+
+void PictureBox::paintPicture(const Picture &source, int x, int y, const QRect &sourceRect)
+{
+    if (!surface_)
+        surface_ = renderSurface();
+    QPainter painter(&*surface_);
+    source.drawPart(painter, x, y, sourceRect);
+    update(QRect(QPoint(x, y), sourceRect.size()));
+}
+
+Picture PictureBox::image() const
+{
+    return Picture::fromImage(surface_ ? surface_->copy() : renderSurface());
+}
+
+QImage PictureBox::renderSurface() const
+{
+    QImage surface(size(), QImage::Format_RGB32);
+    QPainter painter(&surface);
+    drawDefaultSurface(painter);
+    return surface;
+}
+
+void PictureBox::drawDefaultSurface(QPainter &painter) const
+{
+    painter.fillRect(QRect(QPoint(0, 0), size()), backColor_);
+    picture_.drawAt(painter, 0, 0);
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (surface_)
+        painter.drawImage(0, 0, *surface_);
+    else
+        drawDefaultSurface(painter);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}

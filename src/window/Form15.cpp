@@ -1,0 +1,460 @@
+#include "window/Form15.h"
+
+#include "about/About.h"
+#include "board/Board.h"
+#include "pictures/PictureFile.h"
+#include "pictures/Pieces.h"
+#include "sound/Sounds.h"
+#include "toolkit/PictureBox.h"
+#include "toolkit/WindowCaption.h"
+#include "window/Centring.h"
+#include "window/Marquee.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+constexpr int ClientWidth = 217;
+constexpr int ClientHeight = 215;
+const QColor Navy(0, 0, 128);
+const QColor Blue(0, 0, 255);
+
+const QString PictureFilter =
+    QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg");
+const QString SizeWarningTitle = QStringLiteral("Warning!!!");
+const QString SizeWarningText = QStringLiteral("Image size must be: 200 x 200 pixels.  \r\nIMAGE NOT LOADED!");
+
+struct MenuEntry
+{
+    const char *name;
+    const char *caption;
+    bool enabled;
+    bool checked;
+    void (Form15::*command)();
+};
+
+struct TopMenu
+{
+    const char *name;
+    const char *caption;
+    std::vector<MenuEntry> entries;
+};
+
+// The menu bar as the window is created; a caption "-" is a separator.
+const std::vector<TopMenu> &menuTable()
+{
+    static const std::vector<TopMenu> table = {
+        {"fil", "&Puzzle",
+         {{"op", "&Open", true, false, &Form15::op_Click},
+          {"rfr", "&Close", false, false, &Form15::rfr_Click},
+          {"mnLin1", "-", true, false, nullptr},
+          {"ex", "&Exit", true, false, &Form15::ex_Click}}},
+        {"ng", "Ne&w game",
+         {{"nor", "&Normal", true, false, &Form15::nor_Click},
+          {"sup", "&Super Hard", true, false, &Form15::sup_Click}}},
+        {"bgs", "&BGSound",
+         {{"aicv", "Absent in current version", true, false, nullptr},
+          {"son", "Sound o&n", true, true, nullptr},
+          {"soff", "Sound o&ff", true, false, nullptr}}},
+        {"hlp", "&Help",
+         {{"hlp2", "He&lp", true, false, &Form15::hlp2_Click},
+          {"mnLin2", "-", true, false, nullptr},
+          {"abo", "&About", true, false, &Form15::abo_Click}}},
+    };
+    return table;
+}
+
+QImage artImage(const QString &name) { return QImage(QStringLiteral(":/art/") + name); }
+
+QPicture artVector(const QString &name)
+{
+    QPicture vector;
+    QFile file(QStringLiteral(":/art/") + name);
+    if (file.open(QIODevice::ReadOnly))
+        vector.load(&file);
+    return vector;
+}
+
+// The program's folder of sample pictures: next to the executable in a build,
+// under the data folder once installed.
+QString puzzlesFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = programFolder + QStringLiteral("/Puzzles");
+    if (QDir(beside).exists())
+        return beside;
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/" KVADRIX_INSTALLED_PUZZLES));
+    return QDir(installed).exists() ? installed : QString();
+}
+
+// The hourglass from the moment it is set until the operation ends, on every path.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds), instance_(instanceLockPath)
+{
+    setObjectName(QStringLiteral("Form15"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/art/icon32.png")));
+
+    client_ = new PictureBox(QStringLiteral("Form15Client"), this);
+    client_->setFixedSize(ClientWidth, ClientHeight);
+    client_->setBackColor(Navy);
+    client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
+    setCentralWidget(client_);
+
+    createControls();
+    createMenus();
+    fitMenuBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &Form15::Timer1_Timer);
+    Timer1->start();
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layout()->activate();
+    setCaption(QString());
+}
+
+void Form15::createControls()
+{
+    // Created bottom to top: the cells, the holders, then the two whole-picture
+    // boxes, the overlay above every cell.
+    for (int k = 1; k <= board::CellCount; ++k) {
+        auto *box = new PictureBox(QStringLiteral("Image%1").arg(k), client_);
+        box->setGeometry(board::cellLeft(k), board::cellTop(k), board::CellSize, board::CellSize);
+        box->setBackColor(Navy);
+        connect(box, &PictureBox::mouseDown, this, [this, k] { cellMouseDown(k); });
+        cells_[static_cast<std::size_t>(k - 1)] = box;
+    }
+    const auto makeHolder = [this](int number, const QColor &back, const Picture &picture) {
+        auto *box = new PictureBox(QStringLiteral("Image%1").arg(number), client_);
+        box->resize(board::CellSize, board::CellSize);
+        box->setBackColor(back);
+        box->setPicture(picture);
+        box->hide();
+        holders_[static_cast<std::size_t>(number - 17)] = box;
+    };
+    makeHolder(17, Navy, Picture::fromImage(artImage(QStringLiteral("blank.bmp"))));
+    for (int tile = 1; tile <= 15; ++tile)
+        makeHolder(17 + tile, Blue, Picture::fromImage(artImage(QStringLiteral("tile%1.bmp").arg(tile, 2, 10, QLatin1Char('0')))));
+
+    const auto makeWholePictureBox = [this](const QString &name, const QColor &back) {
+        auto *box = new PictureBox(name, client_);
+        box->setGeometry(board::BoardLeft, board::BoardTop, 4 * board::CellSize, 4 * board::CellSize);
+        box->setBackColor(back);
+        box->setAutoSize(true);
+        box->hide();
+        return box;
+    };
+    image34_ = makeWholePictureBox(QStringLiteral("Image34"), QColor(192, 192, 255));
+    image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
+    connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
+    makeHolder(33, Blue, Picture());
+}
+
+void Form15::createMenus()
+{
+    for (const TopMenu &top : menuTable()) {
+        QMenu *menu = menuBar()->addMenu(QString::fromLatin1(top.caption));
+        menu->setObjectName(QString::fromLatin1(top.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
+        for (const MenuEntry &entry : top.entries) {
+            auto *action = new QAction(QString::fromLatin1(entry.caption), menu);
+            action->setObjectName(QString::fromLatin1(entry.name));
+            action->setSeparator(qstrcmp(entry.caption, "-") == 0);
+            action->setEnabled(entry.enabled);
+            if (entry.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            } else if (qstrcmp(entry.name, "soff") == 0) {
+                action->setCheckable(true);
+            }
+            if (entry.command)
+                connect(action, &QAction::triggered, this, entry.command);
+            menu->addAction(action);
+        }
+    }
+}
+
+void Form15::fitMenuBar()
+{
+    // All four menus must stay on the bar at the window's narrow width: the item
+    // padding is tightened, and the font made smaller only where that is not enough.
+    QMenuBar *bar = menuBar();
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 3px; }"));
+    QFont font = bar->font();
+    while (bar->sizeHint().width() > ClientWidth && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        bar->setFont(font);
+    }
+}
+
+QAction *Form15::menuItem(const char *name) const { return findChild<QAction *>(QString::fromLatin1(name)); }
+
+Picture Form15::backgroundPicture() const { return client_->picture(); }
+
+void Form15::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    setExactCaption(this, caption);
+}
+
+void Form15::setMenuEnabled(const char *name, bool enabled) { menuItem(name)->setEnabled(enabled); }
+
+void Form15::setCellsEnabled(bool enabled)
+{
+    for (PictureBox *box : cells_)
+        box->setEnabled(enabled);
+}
+
+void Form15::Form_Load()
+{
+    const bool firstRun = RestartMark != 5;
+    if (instance_.anotherIsRunning()) {
+        unload();
+        return;
+    }
+    menuItem("son")->setEnabled(false);
+    menuItem("soff")->setEnabled(false);
+    if (firstRun) {
+        if (const QString folder = puzzlesFolder(); !folder.isEmpty())
+            QDir::setCurrent(folder);
+        holder(33)->setPicture(holder(17)->picture());
+    }
+    DrawPreview();
+    if (firstRun) {
+        DefaultPics[0] = image35_->image();
+        DefaultPics[1] = client_->picture();
+        DefaultPics[2] = holder(17)->image();
+    }
+    centreOnScreen();
+    setMenuEnabled("ng", false);
+    random_.seed(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    if (firstRun)
+        LayoutIndex = board::firstLayoutIndex(random_() / 4294967296.0);
+    deal(board::NormalLayouts.at(static_cast<std::size_t>(LayoutIndex)));
+}
+
+void Form15::centreOnScreen()
+{
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    const QRect screenArea = screen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(screenArea.left() + centredEdgePixels(screenArea.width(), outer.width()),
+         screenArea.top() + centredEdgePixels(screenArea.height(), outer.height()));
+}
+
+void Form15::deal(const board::Layout &layout)
+{
+    for (int k = 1; k <= board::CellCount; ++k)
+        cell(k)->setPicture(holder(17 + layout[static_cast<std::size_t>(k - 1)])->picture());
+}
+
+void Form15::DrawPreview()
+{
+    for (int i = 0; i < PieceCount; ++i)
+        image35_->paintPicture(holder(18 + i)->picture(), pieceRect(i).left(), pieceRect(i).top(),
+                               QRect(0, 0, PieceSize, PieceSize));
+}
+
+void Form15::cellMouseDown(int k)
+{
+    // The exchange is complete before the move sound yields to other events, so a
+    // click handled inside that yield always finds one blank and every tile once.
+    const Picture blank = holder(17)->picture();
+    int blankNeighbour = 0;
+    for (int n : board::neighbours(k))
+        if (cell(n)->picture() == blank)
+            blankNeighbour = n;
+    if (blankNeighbour != 0) {
+        cell(blankNeighbour)->setPicture(cell(k)->picture());
+        cell(k)->setPicture(blank);
+        sounds_.PlaySnd(61);
+        if (unloaded_)
+            return;
+    }
+    CheckSolved();
+}
+
+void Form15::CheckSolved()
+{
+    for (int i = 1; i <= 15; ++i)
+        if (!(cell(i)->picture() == holder(17 + i)->picture()))
+            return;
+    cell(16)->setPicture(holder(33)->picture());
+    menuItem("son")->setChecked(false);
+    menuItem("soff")->setChecked(true);
+    setMenuEnabled("ng", true);
+    menuItem("sup")->setEnabled(true);
+    setMenuEnabled("bgs", false);
+    setMenuEnabled("fil", false);
+    setMenuEnabled("hlp", false);
+    Timer1->stop();
+    setCaption(titleWord());
+    setCellsEnabled(false);
+}
+
+void Form15::nor_Click()
+{
+    RestartMark = 5;
+    LayoutIndex = board::nextLayoutIndex(LayoutIndex);
+    Form_Load();
+    if (unloaded_)
+        return;
+    setMenuEnabled("bgs", true);
+    setMenuEnabled("fil", true);
+    setMenuEnabled("hlp", true);
+    setMenuEnabled("ng", false);
+    setCellsEnabled(true);
+    sounds_.PlaySnd(62);
+}
+
+void Form15::sup_Click()
+{
+    setMenuEnabled("bgs", true);
+    menuItem("sup")->setEnabled(false);
+    setMenuEnabled("fil", true);
+    setMenuEnabled("hlp", true);
+    setCellsEnabled(true);
+    deal(board::SuperHardLayout);
+    sounds_.PlaySnd(63);
+}
+
+void Form15::hlp2_Click()
+{
+    setMenuEnabled("fil", false);
+    setMenuEnabled("bgs", false);
+    setMenuEnabled("hlp", false);
+    image35_->show();
+    sounds_.StopSnd();
+    sounds_.PlaySnd(64);
+}
+
+void Form15::Image35_MouseDown()
+{
+    setMenuEnabled("fil", true);
+    setMenuEnabled("bgs", true);
+    setMenuEnabled("hlp", true);
+    image35_->hide();
+    sounds_.StopSnd();
+    sounds_.PlaySnd(64);
+}
+
+void Form15::ex_Click() { close(); }
+
+void Form15::abo_Click()
+{
+    About about;
+    about.exec();
+}
+
+void Form15::op_Click()
+{
+    const bool restoring = RestoreMark == 5;
+    if (!restoring) {
+        CommonDialog1.CancelError = true;
+        CommonDialog1.FileName = QString();
+        CommonDialog1.Flags = OpenFileDialog::FileMustExist;
+        CommonDialog1.Filter = PictureFilter;
+        if (!CommonDialog1.ShowOpen(this))
+            return;
+        const std::optional<QImage> loaded = loadPictureFile(CommonDialog1.FileName);
+        if (!loaded)
+            return;
+        image34_->setPicture(Picture::fromImage(*loaded));
+        if (image34_->width() != 4 * PieceSize || image34_->height() != 4 * PieceSize) {
+            showSizeWarning();
+            image34_->setPicture(Picture::empty());
+            return;
+        }
+    }
+    const WaitCursor hourglass;
+    // All sixteen pieces exist before any holder changes, so a failure leaves the
+    // tiles, the menus and the game as they were.
+    const auto pieces = cutIntoPieces(image34_->picture(), holder(18)->backColor());
+    if (!pieces)
+        return;
+    if (!restoring)
+        menuItem("rfr")->setEnabled(true);
+    for (int i = 0; i < PieceCount; ++i)
+        holder(18 + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
+    image35_->setPicture(image34_->image());
+    if (!restoring) {
+        client_->setPicture(Picture::empty());
+        holder(17)->setPicture(Picture::empty());
+    }
+    nor_Click();
+}
+
+void Form15::rfr_Click()
+{
+    menuItem("rfr")->setEnabled(false);
+    RestoreMark = 5;
+    image34_->setPicture(DefaultPics[0]);
+    client_->setPicture(DefaultPics[1]);
+    holder(17)->setPicture(DefaultPics[2]);
+    op_Click();
+    if (unloaded_)
+        return;
+    RestoreMark = 0;
+}
+
+void Form15::showSizeWarning()
+{
+    if (messageBox_) {
+        messageBox_(SizeWarningTitle, SizeWarningText);
+        return;
+    }
+    QString shown = SizeWarningText;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Critical, SizeWarningTitle, shown, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void Form15::Timer1_Timer()
+{
+    MarqueeStep = nextMarqueeStep(MarqueeStep);
+    setCaption(marqueeFrame(MarqueeStep));
+}
+
+void Form15::closeEvent(QCloseEvent *event)
+{
+    unload();
+    event->accept();
+}
+
+void Form15::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Form_Unload();
+    Timer1->stop();
+    hide();
+}
+
+void Form15::Form_Unload() { sounds_.StopSnd(); }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "toolkit/OpenFileDialog.h"
+#include "toolkit/Picture.h"
+#include "toolkit/SingleInstance.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <random>
+
+class PictureBox;
+class QAction;
+class QTimer;
+class Sounds;
+
+// The main window: the board, the hidden holders of the tile pictures, the
+// whole-picture box, the menu bar and the title marquee. A game's state is nothing
+// but the properties of these controls and the five variables below.
+class Form15 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Form15(Sounds &sounds, const QString &instanceLockPath = SingleInstance::defaultLockPath());
+
+    // The start-up sequence; it runs again at every Normal new game.
+    void Form_Load();
+
+    // True once the window has been unloaded; the program then ends.
+    bool isUnloaded() const { return unloaded_; }
+
+    QString caption() const { return caption_; }
+    int layoutIndex() const { return LayoutIndex; }
+    int restartMark() const { return RestartMark; }
+    int marqueeStep() const { return MarqueeStep; }
+    int restoreMark() const { return RestoreMark; }
+    const std::array<Picture, 3> &defaultPics() const { return DefaultPics; }
+
+    // The window's background picture, drawn unscaled from the client area's corner.
+    Picture backgroundPicture() const;
+
+    PictureBox *cell(int k) const { return cells_.at(k - 1); }
+    // Image17 (blank tile) to Image33 (final piece) by their number.
+    PictureBox *holder(int number) const { return holders_.at(number - 17); }
+    PictureBox *image34() const { return image34_; }
+    PictureBox *image35() const { return image35_; }
+    QAction *menuItem(const char *name) const;
+    OpenFileDialog &commonDialog() { return CommonDialog1; }
+
+    // Replaces the warning message box, for tests.
+    using MessageBox = std::function<void(const QString &title, const QString &text)>;
+    void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
+
+    // Commands and events, each doing its steps in a fixed order.
+    void cellMouseDown(int k);
+    void nor_Click();
+    void sup_Click();
+    void hlp2_Click();
+    void Image35_MouseDown();
+    void ex_Click();
+    void abo_Click();
+    void op_Click();
+    void rfr_Click();
+    void Timer1_Timer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void fitMenuBar();
+    void setCaption(const QString &caption);
+    void setMenuEnabled(const char *name, bool enabled);
+    void setCellsEnabled(bool enabled);
+    void deal(const std::array<int, 16> &layout);
+    void centreOnScreen();
+    void DrawPreview();
+    void CheckSolved();
+    void showSizeWarning();
+    void unload();
+    void Form_Unload();
+
+    Sounds &sounds_;
+    SingleInstance instance_;
+    PictureBox *client_ = nullptr;
+    std::array<PictureBox *, 16> cells_{};
+    std::array<PictureBox *, 17> holders_{};
+    PictureBox *image34_ = nullptr;
+    PictureBox *image35_ = nullptr;
+    QTimer *Timer1 = nullptr;
+    OpenFileDialog CommonDialog1;
+    MessageBox messageBox_;
+    std::mt19937 random_;
+    QString caption_;
+    bool unloaded_ = false;
+
+    qint32 LayoutIndex = 0;
+    qint32 RestartMark = 0;
+    qint32 MarqueeStep = 0;
+    std::array<Picture, 3> DefaultPics; // elements 1 to 3: whole picture, background, blank tile
+    qint16 RestoreMark = 0;
+};

@@ -1,0 +1,293 @@
+// Makes all of the game's built-in pictures. The output depends on nothing but this
+// code, so running it again gives the same bytes.
+//   artgen ART_FOLDER PUZZLES_FOLDER
+
+#include "Glyphs.h"
+#include "Writers.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPicture>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int Tile = 50;
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// --- Number tiles -----------------------------------------------------------
+
+// The raised key: a rim and a lit ridge along the top and left, a dark band along
+// the bottom and right, a flat face in the middle.
+QColor keyPixel(int x, int y)
+{
+    const QColor rim(6, 6, 166), ridge(62, 62, 222), face(10, 10, 170);
+    const QColor shadeInner(0, 0, 153), shadeOuter(0, 0, 64), glow(163, 163, 255);
+    const int toRight = Tile - 1 - x, toBottom = Tile - 1 - y;
+    const int lit = std::min(x, y), dark = std::min(toRight, toBottom);
+    // Where a lit and a dark edge meet, the diagonal decides which one shows.
+    const bool darkSide = dark < 9 && (dark < lit || (toRight < 9 && x + y >= Tile - 1 && toRight <= y) ||
+                                       (toBottom < 9 && x + y >= Tile - 1 && toBottom <= x));
+    if (darkSide)
+        return mix(shadeOuter, shadeInner, dark / 8.0);
+    if (lit < 2)
+        return rim;
+    if (lit < 9) {
+        const double t = (lit - 2 + 0.5) / 7.0;
+        QColor c = mix(face, ridge, std::sin(M_PI * t));
+        const double corner = std::hypot(x - 5.0, y - 5.0);
+        return mix(c, glow, (1.0 - corner / 9.0) * std::sin(M_PI * t) * 1.2);
+    }
+    return face;
+}
+
+QImage numberTile(int number)
+{
+    QImage tile(Tile, Tile, QImage::Format_RGB32);
+    for (int y = 0; y < Tile; ++y)
+        for (int x = 0; x < Tile; ++x)
+            tile.setPixelColor(x, y, keyPixel(x, y));
+
+    const QString figures = QString::number(number);
+    const bool two = figures.size() == 2;
+    const double width = two ? 8 : 10, thickness = two ? 5 : 6, gap = two ? 2 : 0;
+    const double total = figures.size() * (width + thickness) + (figures.size() - 1) * gap;
+    QPainterPath outline;
+    double left = (Tile - total) / 2 + thickness / 2;
+    for (QChar c : figures) {
+        outline.addPath(strokeOutline(figure(char(c.unicode()), width), thickness, QPointF(left, 13)));
+        left += width + thickness + gap;
+    }
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(30, 50, 150));
+    painter.drawPath(outline.translated(1, 1));
+    painter.setBrush(QColor(177, 216, 255));
+    painter.drawPath(outline.translated(-1, -1));
+    painter.setBrush(QColor(113, 153, 255));
+    painter.drawPath(outline);
+    return tile.convertToFormat(QImage::Format_RGB888);
+}
+
+QImage blankTile()
+{
+    QImage tile(Tile, Tile, QImage::Format_RGB888);
+    for (int y = 0; y < Tile; ++y)
+        for (int x = 0; x < Tile; ++x)
+            tile.setPixelColor(x, y, mix(QColor(11, 22, 161), QColor(3, 9, 138), (x + 2.0 * y) / (2.0 * Tile)));
+    return tile;
+}
+
+// --- Window background and icon ---------------------------------------------
+
+// 29 filled shapes: the far corner's navy, then discs from the outermost band in
+// to the bright centre, 12 pixels apart around (21, 37).
+QPicture background()
+{
+    const QSize size(272, 249);
+    QPicture picture;
+    picture.setBoundingRect(QRect(QPoint(0, 0), size));
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 38));
+    painter.drawRect(QRect(QPoint(0, 0), size));
+    std::vector<int> blues = {38, 43, 55};
+    for (int blue = 63; blue <= 255; blue += 8)
+        blues.push_back(blue);
+    const QPointF centre(21, 37);
+    for (std::size_t band = 0; band < blues.size(); ++band) {
+        const double radius = 12.0 * double(blues.size() - band);
+        painter.setBrush(QColor(0, 0, blues[band]));
+        painter.drawEllipse(centre, radius, radius);
+    }
+    painter.end();
+    return picture;
+}
+
+QImage icon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const double scale = size / 32.0;
+    QPainterPath outline = strokeOutline(figure('1', 6), 6, QPointF(5, 4), 1.0);
+    outline.addPath(strokeOutline(figure('5', 9), 6, QPointF(17, 4), 1.0));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.setPen(QPen(QColor(40, 32, 16), 1.0));
+    painter.setBrush(QColor(233, 233, 190));
+    painter.drawPath(outline);
+    return image;
+}
+
+// --- About box --------------------------------------------------------------
+
+QImage logo()
+{
+    QImage image(189, 91, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainterPath word;
+    double left = 13;
+    for (char letter : QByteArray("Kvadrix")) {
+        const StrokeGlyph glyph = wordmarkLetter(letter);
+        word.addPath(strokeOutline(glyph, 8, QPointF(left, 14)));
+        left += glyph.width + 14;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(96, 96, 96));
+    painter.drawPath(word.translated(3, 2));
+    painter.setBrush(QColor(40, 20, 120));
+    painter.drawPath(word.translated(1, 1));
+    painter.setBrush(QColor(190, 180, 255));
+    painter.drawPath(word.translated(-1, -1));
+    painter.setBrush(QColor(112, 88, 232));
+    painter.drawPath(word);
+    // A small trademark sign above the end of the word.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(190, 180, 255));
+    painter.drawLine(170, 4, 174, 4);
+    painter.drawLine(172, 4, 172, 9);
+    painter.drawLine(176, 4, 176, 9);
+    painter.drawLine(176, 4, 178, 7);
+    painter.drawLine(178, 7, 180, 4);
+    painter.drawLine(180, 4, 180, 9);
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+// 38 frames of the credit line; the bright run grows in from the left, moves one
+// character a frame and shrinks into the right edge, so frame k lights characters
+// max(0, k - 7) up to k - 1 and frame 37 only the last of the 31.
+QImage filmStrip()
+{
+    const QString line = QStringLiteral("(C) 2026 THE KVADRIX DEVELOPERS");
+    constexpr uchar Black = 0, Navy = 4, Blue = 12;
+    constexpr int Width = 178, Height = 11, Frames = 38, Run = 7;
+    QImage strip(Width, Height * Frames, QImage::Format_Indexed8);
+    strip.setColorCount(16);
+    strip.fill(Black);
+    for (int frame = 0; frame < Frames; ++frame) {
+        const int first = std::max(0, frame - Run), last = std::min<int>(frame, int(line.size()));
+        int x = 1;
+        for (int i = 0; i < line.size(); ++i) {
+            const auto &rows = pixelGlyph(line[i]);
+            const uchar colour = (frame > 0 && i >= first && i < last) ? Blue : Navy;
+            for (int row = 0; row < int(rows.size()); ++row)
+                for (int col = 0; col < rows[row].size(); ++col)
+                    if (rows[row][col] == QLatin1Char('#'))
+                        strip.setPixel(x + col, frame * Height + 2 + row, colour);
+            x += int(rows.empty() ? 0 : rows[0].size()) + 2;
+        }
+    }
+    return strip;
+}
+
+// --- Sample puzzle pictures --------------------------------------------------
+
+QImage sunset()
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 130);
+    sky.setColorAt(0, QColor(40, 20, 90));
+    sky.setColorAt(0.6, QColor(220, 90, 60));
+    sky.setColorAt(1, QColor(255, 200, 90));
+    painter.fillRect(0, 0, 200, 130, sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 236, 150));
+    painter.drawEllipse(QPointF(130, 118), 34, 34);
+    for (int band = 0; band < 14; ++band) {
+        painter.setBrush(mix(QColor(30, 60, 120), QColor(10, 20, 50), band / 13.0));
+        painter.drawRect(0, 130 + band * 5, 200, 5);
+        painter.setBrush(QColor(255, 210, 120, 160 - band * 10));
+        painter.drawRect(100 - band * 2, 131 + band * 5, 60 + band * 4, 2);
+    }
+    painter.setBrush(QColor(20, 10, 30));
+    QPainterPath hill;
+    hill.moveTo(0, 130);
+    hill.cubicTo(30, 90, 60, 100, 90, 130);
+    painter.drawPath(hill);
+    return image;
+}
+
+QImage rings()
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const double d = std::hypot(x - 70.0, y - 90.0);
+            const double hue = std::fmod(d / 90.0 + x / 400.0, 1.0);
+            const double light = 0.45 + 0.2 * std::sin(d / 4.0);
+            image.setPixelColor(x, y, QColor::fromHslF(float(hue), 0.7f, float(light)));
+        }
+    return image;
+}
+
+QImage mosaic()
+{
+    QImage image(200, 200, QImage::Format_Indexed8);
+    QList<QRgb> cube;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                cube << qRgb(r * 51, g * 51, b * 51);
+    image.setColorTable(cube);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int u = (x + y) / 25, v = (x - y + 200) / 25;
+            const int r = (u * 2 + 1) % 6, g = (v + 2) % 6, b = (u + v) % 2 ? 5 : (x / 40) % 6;
+            image.setPixel(x, y, uint(r * 36 + g * 6 + b));
+        }
+    return image;
+}
+
+bool save(const QImage &image, const QString &path, const char *format, int quality = -1)
+{
+    if (image.save(path, format, quality))
+        return true;
+    std::fprintf(stderr, "artgen: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: artgen ART_FOLDER PUZZLES_FOLDER\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString art = QString::fromLocal8Bit(argv[1]), puzzles = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(art);
+    QDir().mkpath(puzzles);
+
+    bool ok = true;
+    for (int n = 1; n <= 15; ++n)
+        ok &= save(numberTile(n), art + QStringLiteral("/tile%1.bmp").arg(n, 2, 10, QLatin1Char('0')), "BMP");
+    ok &= save(blankTile(), art + QStringLiteral("/blank.bmp"), "BMP");
+    ok &= background().save(art + QStringLiteral("/background.pic"));
+    for (int size : {32, 48, 64, 128, 256})
+        ok &= save(icon(size), art + QStringLiteral("/icon%1.png").arg(size), "PNG");
+    ok &= save(logo(), art + QStringLiteral("/logo.bmp"), "BMP");
+    ok &= write4BitBmp(filmStrip(), art + QStringLiteral("/filmstrip.bmp"));
+    ok &= save(sunset(), puzzles + QStringLiteral("/sunset.bmp"), "BMP");
+    ok &= save(rings(), puzzles + QStringLiteral("/rings.jpg"), "JPEG", 92);
+    ok &= writeGif(mosaic(), puzzles + QStringLiteral("/mosaic.gif"));
+    return ok ? 0 : 1;
+}
