@@ -33,7 +33,7 @@ void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QS
 void setExactCaption(QWidget *window, const QString &caption)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    if (!x11 || !x11->connection()) {
         window->setWindowTitle(caption);
         return;
     }

@@ -53,6 +53,9 @@ public:
     using MessageBox = std::function<void(const QString &title, const QString &text)>;
     void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
 
+    // Puts a layout on the board: each cell takes the picture of the holder its entry names.
+    void deal(const std::array<int, 16> &layout);
+
     // Commands and events, each doing its steps in a fixed order.
     void cellMouseDown(int k);
     void nor_Click();
@@ -75,7 +78,6 @@ private:
     void setCaption(const QString &caption);
     void setMenuEnabled(const char *name, bool enabled);
     void setCellsEnabled(bool enabled);
-    void deal(const std::array<int, 16> &layout);
     void centreOnScreen();
     void DrawPreview();
     void CheckSolved();

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "RecordingPlayer.h"
+
+#include "board/Layouts.h"
+#include "toolkit/PictureBox.h"
+#include "window/Form15.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+// A main window with a recording wave player and a lock file of its own, started
+// and shown as the program does it, and driven through real mouse events.
+class GameFixture
+{
+public:
+    GameFixture()
+        : player(new RecordingPlayer), sounds(std::unique_ptr<WavePlayer>(player)),
+          form(std::make_unique<Form15>(sounds, lockFolder.filePath(QStringLiteral("kvadrix.lock"))))
+    {
+        player->setInstant(true);
+        form->Form_Load();
+        form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
+        player->log.clear();
+    }
+
+    // A mouse button going down and up on cell k, hit-tested by the window.
+    void click(int k, Qt::MouseButton button = Qt::LeftButton)
+    {
+        clickAt(form->cell(k)->mapTo(form.get(), QPoint(25, 25)), button);
+    }
+
+    void clickAt(QPoint inWindow, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(form->windowHandle(), button, {}, inWindow);
+        QTest::mouseRelease(form->windowHandle(), button, {}, inWindow);
+    }
+
+    // What each cell shows, by picture identity: 1 to 15 the tiles, 0 the blank,
+    // 16 the final piece (when it is not the blank's picture), -1 anything else.
+    board::Layout boardState() const
+    {
+        board::Layout state{};
+        for (int k = 1; k <= 16; ++k) {
+            const Picture p = form->cell(k)->picture();
+            int found = -1;
+            for (int number = 17; number <= 33 && found < 0; ++number)
+                if (p == form->holder(number)->picture())
+                    found = number - 17;
+            state[static_cast<std::size_t>(k - 1)] = found;
+        }
+        return state;
+    }
+
+    // During play: the blank and tiles 1 to 15, each in exactly one cell.
+    bool holdsEveryTileOnce() const
+    {
+        board::Layout sorted = boardState();
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < 16; ++i)
+            if (sorted[static_cast<std::size_t>(i)] != i)
+                return false;
+        return true;
+    }
+
+    QAction *action(const char *name) const { return form->menuItem(name); }
+    bool enabled(const char *name) const { return action(name)->isEnabled(); }
+
+    QTemporaryDir lockFolder;
+    RecordingPlayer *player;
+    Sounds sounds;
+    std::unique_ptr<Form15> form;
+};
+
+// Tiles 15 down to 1, far from solved, with the blank in `blankCell`.
+inline board::Layout layoutWithBlankAt(int blankCell)
+{
+    board::Layout layout{};
+    int tile = 15;
+    for (int k = 1; k <= 16; ++k)
+        layout[static_cast<std::size_t>(k - 1)] = (k == blankCell) ? 0 : tile--;
+    return layout;
+}
+
+// One move from solved: a mouse-down on cell 16 slides tile 15 home.
+inline constexpr board::Layout OneMoveFromSolved = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15};

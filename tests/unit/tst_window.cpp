@@ -1,0 +1,519 @@
+#include "GameFixture.h"
+
+#include "board/Board.h"
+#include "window/Marquee.h"
+
+#include <QDir>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+QTimer *marqueeTimer(const GameFixture &g) { return g.form->findChild<QTimer *>(QStringLiteral("Timer1")); }
+
+// Flags of every element that takes part in the game states, in one line.
+QString flags(const GameFixture &g)
+{
+    QStringList out;
+    for (const char *name : {"fil", "rfr", "ng", "nor", "sup", "bgs", "son", "soff", "hlp"})
+        out << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(g.enabled(name));
+    bool cells = true, anyCell = false;
+    for (int k = 1; k <= 16; ++k) {
+        cells = cells && g.form->cell(k)->isEnabled();
+        anyCell = anyCell || g.form->cell(k)->isEnabled();
+    }
+    out << QStringLiteral("cells=%1").arg(cells ? "1" : anyCell ? "mixed" : "0");
+    out << QStringLiteral("overlay=%1").arg(g.form->image35()->isVisible());
+    out << QStringLiteral("marquee=%1").arg(marqueeTimer(g)->isActive());
+    return out.join(QLatin1Char(' '));
+}
+
+// The game states by the flags they show.
+const std::map<QString, QString> &gameStates()
+{
+    static const std::map<QString, QString> table = {
+        {"First", "fil=1 rfr=0 ng=0 nor=1 sup=1 bgs=1 son=0 soff=0 hlp=1 cells=1 overlay=0 marquee=1"},
+        {"Normal", "fil=1 rfr=0 ng=0 nor=1 sup=1 bgs=1 son=0 soff=0 hlp=1 cells=1 overlay=0 marquee=0"},
+        {"Normal after Super Hard", "fil=1 rfr=0 ng=0 nor=1 sup=0 bgs=1 son=0 soff=0 hlp=1 cells=1 overlay=0 marquee=0"},
+        {"Super Hard", "fil=1 rfr=0 ng=1 nor=1 sup=0 bgs=1 son=0 soff=0 hlp=1 cells=1 overlay=0 marquee=0"},
+        {"Solved", "fil=0 rfr=0 ng=1 nor=1 sup=1 bgs=0 son=0 soff=0 hlp=0 cells=0 overlay=0 marquee=0"},
+        {"Help over First", "fil=0 rfr=0 ng=0 nor=1 sup=1 bgs=0 son=0 soff=0 hlp=0 cells=1 overlay=1 marquee=1"},
+        {"Help over Normal", "fil=0 rfr=0 ng=0 nor=1 sup=1 bgs=0 son=0 soff=0 hlp=0 cells=1 overlay=1 marquee=0"},
+        {"Help over Super Hard", "fil=0 rfr=0 ng=1 nor=1 sup=0 bgs=0 son=0 soff=0 hlp=0 cells=1 overlay=1 marquee=0"},
+        {"Normal under Help", "fil=1 rfr=0 ng=0 nor=1 sup=0 bgs=1 son=0 soff=0 hlp=1 cells=1 overlay=1 marquee=0"},
+    };
+    return table;
+}
+
+QString stateOf(const GameFixture &g)
+{
+    const QString now = flags(g);
+    for (const auto &[name, expected] : gameStates())
+        if (expected == now)
+            return name;
+    return now;
+}
+
+void solve(GameFixture &g)
+{
+    g.form->deal(OneMoveFromSolved);
+    g.click(16);
+}
+
+// Chooses a menu entry as a user can: only when it and its menu are enabled.
+void choose(GameFixture &g, const char *menu, const char *entry)
+{
+    QVERIFY2(g.enabled(menu) && g.enabled(entry), entry);
+    g.action(entry)->trigger();
+}
+
+// Each step is one event of the transitions table.
+void apply(GameFixture &g, const QString &step)
+{
+    if (step == "solve") solve(g);
+    else if (step == "Normal") choose(g, "ng", "nor");
+    else if (step == "Super Hard") choose(g, "ng", "sup");
+    else if (step == "Help") choose(g, "hlp", "hlp2");
+    else if (step == "click overlay") g.clickAt(g.form->image35()->mapTo(g.form.get(), QPoint(100, 100)), Qt::RightButton);
+    else if (step == "Absent") choose(g, "bgs", "aicv");
+    else QFAIL(qPrintable("unknown step " + step));
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowAtStartUp();
+    void menuBarShowsAllMenus();
+    void moveRule_data();
+    void moveRule();
+    void solvedTransition();
+    void lockedBoardLooksLikeTheSolvedPicture();
+    void normalGameRepeatsOnlyEveryRunSteps();
+    void normalSequenceWraps();
+    void superHardKeepsTheNormalSequence();
+    void previewReadsTheHoldersNotTheCells();
+    void stateTable_data();
+    void stateTable();
+    void transitions_data();
+    void transitions();
+    void overlayCommandsCutTheSoundAndPlayTheirOwn();
+    void marqueeCyclesUntilSolved();
+    void marqueeKeepsRunningThroughHelp();
+    void moveStaysWholeAcrossTheYield();
+    void closeInsideTheYieldEndsTheMove();
+    void exitStopsTheSound();
+    void singleInstanceAcrossProcesses();
+};
+
+void TestWindow::windowAtStartUp()
+{
+    GameFixture g;
+    QCOMPARE(g.form->caption(), QString());
+    QCOMPARE(g.form->centralWidget()->size(), QSize(217, 215));
+    QCOMPARE(g.form->minimumSize(), g.form->maximumSize());
+    QVERIFY(!(g.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(g.form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(g.form->restartMark(), 0);
+    const int index = g.form->layoutIndex();
+    QVERIFY(index >= 0 && index < 50);
+    QCOMPARE(g.boardState(), board::NormalLayouts[std::size_t(index)]);
+    QVERIFY(g.form->holder(33)->picture() == g.form->holder(17)->picture());
+    QVERIFY(marqueeTimer(g)->isActive());
+    QCOMPARE(marqueeTimer(g)->interval(), 300);
+    QVERIFY(g.action("son")->isChecked());
+    QVERIFY(!g.action("soff")->isChecked());
+    QVERIFY(g.player->log.isEmpty());
+    // Centred on its screen; the frame, unknown before the first show, may shift it
+    // by half its own width.
+    const QRect screen = g.form->screen()->geometry();
+    const QRect frame = g.form->frameGeometry();
+    const QMargins margins = g.form->windowHandle()->frameMargins();
+    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1 + margins.left());
+    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1 + margins.top());
+}
+
+void TestWindow::menuBarShowsAllMenus()
+{
+    GameFixture g;
+    QMenuBar *bar = g.form->menuBar();
+    QCOMPARE(bar->width(), 217);
+    QStringList captions;
+    for (QAction *top : bar->actions()) {
+        captions << top->text();
+        const QRect place = bar->actionGeometry(top);
+        QVERIFY2(!place.isEmpty() && place.right() < bar->width(), qPrintable(top->text()));
+    }
+    QCOMPARE(captions, (QStringList{"&Puzzle", "Ne&w game", "&BGSound", "&Help"}));
+    QStringList entries;
+    for (QAction *top : bar->actions())
+        for (QAction *entry : top->menu()->actions())
+            entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    QCOMPARE(entries, (QStringList{"&Open", "&Close", "-", "&Exit", "&Normal", "&Super Hard",
+                                   "Absent in current version", "Sound o&n", "Sound o&ff", "He&lp", "-", "&About"}));
+}
+
+void TestWindow::moveRule_data()
+{
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("tile above the blank") << 6 << 2 << true;
+    QTest::newRow("tile below the blank") << 6 << 10 << true;
+    QTest::newRow("tile left of the blank") << 6 << 5 << true;
+    QTest::newRow("tile right of the blank") << 6 << 7 << true;
+    QTest::newRow("corner cell") << 2 << 1 << true;
+    QTest::newRow("last cell") << 12 << 16 << true;
+    QTest::newRow("the blank itself") << 6 << 6 << false;
+    QTest::newRow("diagonal") << 6 << 1 << false;
+    QTest::newRow("diagonal below") << 6 << 11 << false;
+    QTest::newRow("two away") << 6 << 8 << false;
+    QTest::newRow("no wrap 5 to 4") << 5 << 4 << false;
+    QTest::newRow("no wrap 4 to 5") << 4 << 5 << false;
+    QTest::newRow("no wrap 9 to 8") << 9 << 8 << false;
+    QTest::newRow("no wrap 8 to 9") << 8 << 9 << false;
+    QTest::newRow("no wrap 13 to 12") << 13 << 12 << false;
+    QTest::newRow("no wrap 12 to 13") << 12 << 13 << false;
+}
+
+void TestWindow::moveRule()
+{
+    QFETCH(int, blank);
+    QFETCH(int, clicked);
+    QFETCH(bool, moves);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        GameFixture g;
+        g.form->deal(layoutWithBlankAt(blank));
+        const board::Layout before = g.boardState();
+        g.click(clicked, button);
+        board::Layout expected = before;
+        if (moves)
+            std::swap(expected[std::size_t(blank - 1)], expected[std::size_t(clicked - 1)]);
+        QCOMPARE(g.boardState(), expected);
+        QCOMPARE(g.player->started(), moves ? QStringList{"play 61"} : QStringList{});
+    }
+}
+
+void TestWindow::solvedTransition()
+{
+    GameFixture g;
+    g.form->deal(OneMoveFromSolved);
+    for (int i = 0; i < 4; ++i)
+        g.form->Timer1_Timer();
+    g.click(16);
+    QVERIFY(g.form->cell(16)->picture() == g.form->holder(33)->picture());
+    QVERIFY(!g.action("son")->isChecked());
+    QVERIFY(g.action("soff")->isChecked());
+    QCOMPARE(stateOf(g), QStringLiteral("Solved"));
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    QCOMPARE(g.player->log, QStringList{"play 61"});
+    // A locked board ignores every mouse-down.
+    const board::Layout locked = g.boardState();
+    for (int k = 1; k <= 16; ++k)
+        g.click(k);
+    QCOMPARE(g.boardState(), locked);
+    QCOMPARE(g.player->log, QStringList{"play 61"});
+}
+
+void TestWindow::lockedBoardLooksLikeTheSolvedPicture()
+{
+    GameFixture g;
+    solve(g);
+    const QImage shown = g.form->centralWidget()->grab(QRect(8, 8, 200, 200)).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, g.form->defaultPics()[0].bitmap().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestWindow::normalGameRepeatsOnlyEveryRunSteps()
+{
+    GameFixture g;
+    const auto saved = g.form->defaultPics();
+    const Picture finalPiece = g.form->holder(33)->picture();
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    solve(g);
+    g.form->move(3, 5);
+    const int before = g.form->layoutIndex();
+    choose(g, "ng", "nor");
+    QCOMPARE(QDir::currentPath(), QDir(elsewhere.path()).canonicalPath());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(g.form->defaultPics()[std::size_t(i)] == saved[std::size_t(i)]);
+    QVERIFY(g.form->holder(33)->picture() == finalPiece);
+    QCOMPARE(g.form->restartMark(), 5);
+    QCOMPARE(g.form->layoutIndex(), board::nextLayoutIndex(before));
+    QCOMPARE(g.boardState(), board::NormalLayouts[std::size_t(g.form->layoutIndex())]);
+    QCOMPARE(g.player->started(), (QStringList{"play 61", "play 62"}));
+    const QRect screen = g.form->screen()->geometry();
+    QCOMPARE(g.form->frameGeometry().topLeft(), QPoint((screen.width() - g.form->frameGeometry().width()) / 2,
+                                                       (screen.height() - g.form->frameGeometry().height()) / 2));
+}
+
+void TestWindow::normalSequenceWraps()
+{
+    GameFixture g;
+    int previous = g.form->layoutIndex();
+    for (int game = 0; game < 51; ++game) {
+        solve(g);
+        choose(g, "ng", "nor");
+        QCOMPARE(g.form->layoutIndex(), previous == 49 ? 0 : previous + 1);
+        previous = g.form->layoutIndex();
+    }
+}
+
+void TestWindow::superHardKeepsTheNormalSequence()
+{
+    GameFixture g;
+    solve(g);
+    choose(g, "ng", "nor");
+    const int k = g.form->layoutIndex();
+    const QPoint where = g.form->pos();
+    g.form->move(where + QPoint(7, 9));
+    solve(g);
+    choose(g, "ng", "sup");
+    QCOMPARE(g.boardState(), board::SuperHardLayout);
+    QCOMPARE(g.form->layoutIndex(), k);
+    QCOMPARE(g.form->pos(), where + QPoint(7, 9)); // not re-centred
+    choose(g, "ng", "nor");
+    QCOMPARE(g.form->layoutIndex(), board::nextLayoutIndex(k));
+    QCOMPARE(g.player->started().last(), QStringLiteral("play 62"));
+}
+
+void TestWindow::previewReadsTheHoldersNotTheCells()
+{
+    GameFixture g;
+    const QImage solvedPicture = g.form->defaultPics()[0].bitmap();
+    QCOMPARE(solvedPicture.size(), QSize(200, 200));
+    for (int i = 0; i < 16; ++i) {
+        const QImage piece = solvedPicture.copy(50 * (i % 4), 50 * (i / 4), 50, 50).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(piece, g.form->holder(18 + i)->picture().bitmap().convertToFormat(QImage::Format_RGB32));
+    }
+    g.form->deal(layoutWithBlankAt(6));
+    g.click(2);
+    solve(g);
+    choose(g, "ng", "nor");
+    QCOMPARE(g.form->image35()->image().bitmap(), solvedPicture);
+}
+
+void TestWindow::stateTable_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("first game") << QStringList{} << "First";
+    QTest::newRow("solved") << QStringList{"solve"} << "Solved";
+    QTest::newRow("normal") << QStringList{"solve", "Normal"} << "Normal";
+    QTest::newRow("super hard") << QStringList{"solve", "Super Hard"} << "Super Hard";
+    QTest::newRow("normal after super hard") << QStringList{"solve", "Super Hard", "Normal"} << "Normal after Super Hard";
+    QTest::newRow("help over first") << QStringList{"Help"} << "Help over First";
+    QTest::newRow("help over normal") << QStringList{"solve", "Normal", "Help"} << "Help over Normal";
+    QTest::newRow("help over super hard") << QStringList{"solve", "Super Hard", "Help"} << "Help over Super Hard";
+}
+
+void TestWindow::stateTable()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, state);
+    GameFixture g;
+    for (const QString &step : steps)
+        apply(g, step);
+    QCOMPARE(flags(g), gameStates().at(state));
+}
+
+void TestWindow::transitions_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("first solved") << QStringList{} << "solve" << "Solved";
+    QTest::newRow("normal solved") << QStringList{"solve", "Normal"} << "solve" << "Solved";
+    QTest::newRow("super hard to normal") << QStringList{"solve", "Super Hard"} << "Normal" << "Normal after Super Hard";
+    QTest::newRow("solved to normal") << QStringList{"solve"} << "Normal" << "Normal";
+    QTest::newRow("solved to super hard") << QStringList{"solve"} << "Super Hard" << "Super Hard";
+    QTest::newRow("help over first") << QStringList{} << "Help" << "Help over First";
+    QTest::newRow("help over normal") << QStringList{"solve", "Normal"} << "Help" << "Help over Normal";
+    QTest::newRow("help over super hard") << QStringList{"solve", "Super Hard"} << "Help" << "Help over Super Hard";
+    QTest::newRow("overlay hidden over first") << QStringList{"Help"} << "click overlay" << "First";
+    QTest::newRow("overlay hidden over normal") << QStringList{"solve", "Normal", "Help"} << "click overlay" << "Normal";
+    QTest::newRow("overlay hidden over super hard") << QStringList{"solve", "Super Hard", "Help"} << "click overlay" << "Super Hard";
+    QTest::newRow("normal under the overlay") << QStringList{"solve", "Super Hard", "Help"} << "Normal" << "Normal under Help";
+    QTest::newRow("overlay hidden after normal under it") << QStringList{"solve", "Super Hard", "Help", "Normal"} << "click overlay" << "Normal after Super Hard";
+    QTest::newRow("absent entry does nothing") << QStringList{} << "Absent" << "First";
+}
+
+void TestWindow::transitions()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, event);
+    QFETCH(QString, to);
+    GameFixture g;
+    for (const QString &step : setup)
+        apply(g, step);
+    const board::Layout before = g.boardState();
+    apply(g, event);
+    QCOMPARE(stateOf(g), to);
+    if (event == "Help" || event == "click overlay" || event == "Absent")
+        QCOMPARE(g.boardState(), before);
+}
+
+void TestWindow::overlayCommandsCutTheSoundAndPlayTheirOwn()
+{
+    GameFixture g;
+    choose(g, "hlp", "hlp2");
+    apply(g, "click overlay");
+    QCOMPARE(g.player->log, (QStringList{"stop", "play 64", "stop", "play 64"}));
+}
+
+void TestWindow::marqueeCyclesUntilSolved()
+{
+    GameFixture g;
+    marqueeTimer(g)->stop(); // ticks are driven by hand here
+    QStringList seen;
+    QList<int> steps;
+    for (int tick = 1; tick <= 30; ++tick) {
+        g.form->Timer1_Timer();
+        seen << g.form->caption();
+        steps << g.form->marqueeStep();
+    }
+    for (int tick = 1; tick <= 30; ++tick) {
+        QCOMPARE(steps[tick - 1], tick % 15);
+        QCOMPARE(seen[tick - 1], marqueeFrame(tick % 15));
+    }
+    QCOMPARE(seen[0], QString());
+    QCOMPARE(seen[1], QStringLiteral("      K"));
+    QCOMPARE(seen[7], QStringLiteral("Kvadrix"));
+    QCOMPARE(seen[13], QStringLiteral("x"));
+    QCOMPARE(seen[14], QString());
+    QCOMPARE(seen[16], QStringLiteral("      K"));
+
+    marqueeTimer(g)->start();
+    for (int tick = 0; tick < 3; ++tick)
+        g.form->Timer1_Timer();
+    QCOMPARE(g.form->caption(), QStringLiteral("     Kv"));
+    solve(g);
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    QVERIFY(!marqueeTimer(g)->isActive());
+    QTest::qWait(400);
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    choose(g, "ng", "nor");
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    QVERIFY(!marqueeTimer(g)->isActive());
+}
+
+void TestWindow::marqueeKeepsRunningThroughHelp()
+{
+    GameFixture g;
+    // The real timer drives the caption from start-up on.
+    QTRY_COMPARE_WITH_TIMEOUT(g.form->marqueeStep(), 2, 2000);
+    QCOMPARE(g.form->caption(), QStringLiteral("      K"));
+    const int step = g.form->marqueeStep();
+    choose(g, "hlp", "hlp2");
+    apply(g, "click overlay");
+    QVERIFY(marqueeTimer(g)->isActive());
+    QVERIFY(g.form->marqueeStep() == step || g.form->marqueeStep() == step + 1);
+}
+
+void TestWindow::moveStaysWholeAcrossTheYield()
+{
+    GameFixture g;
+    QRandomGenerator random(20261221);
+    int nested = 0;
+    // Every move sound lets two more clicks, already waiting, run inside its yield.
+    g.player->onStart = [&](int id) {
+        if (id != 61 || nested > 400)
+            return;
+        for (int i = 0; i < 2; ++i) {
+            ++nested;
+            PictureBox *target = g.form->cell(1 + int(random.bounded(16)));
+            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(25, 25), QPointF(25, 25),
+                                                                Qt::LeftButton, Qt::LeftButton, {}));
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        const board::Layout state = g.boardState();
+        const int blank = int(std::find(state.begin(), state.end(), 0) - state.begin()) + 1;
+        const auto around = board::neighbours(blank);
+        g.click(around[std::size_t(random.bounded(int(around.size())))]);
+        QVERIFY(g.holdsEveryTileOnce());
+        if (!g.form->cell(1)->isEnabled()) { // solved by chance: start again
+            g.form->deal(board::NormalLayouts[0]);
+            for (int k = 1; k <= 16; ++k)
+                g.form->cell(k)->setEnabled(true);
+        }
+    }
+    QVERIFY(nested > 400);
+    QVERIFY(g.player->started().size() > 300);
+}
+
+void TestWindow::closeInsideTheYieldEndsTheMove()
+{
+    GameFixture g;
+    g.form->deal(OneMoveFromSolved);
+    g.player->onStart = [&](int id) {
+        if (id == 61)
+            QMetaObject::invokeMethod(g.form.get(), "close", Qt::QueuedConnection);
+    };
+    g.click(16);
+    QVERIFY(g.form->isUnloaded());
+    QVERIFY(!g.form->isVisible());
+    QCOMPARE(g.player->log, (QStringList{"play 61", "stop"}));
+    // The solved test never ran on the closed window.
+    QVERIFY(g.form->cell(1)->isEnabled());
+    QVERIFY(g.form->caption() != QStringLiteral("Kvadrix"));
+}
+
+void TestWindow::exitStopsTheSound()
+{
+    GameFixture g;
+    g.player->setInstant(false);
+    const board::Layout state = g.boardState();
+    const int blank = int(std::find(state.begin(), state.end(), 0) - state.begin()) + 1;
+    g.click(board::neighbours(blank)[0]);
+    QCOMPARE(g.player->log, QStringList{"play 61"});
+    choose(g, "fil", "ex");
+    QVERIFY(g.form->isUnloaded());
+    QCOMPARE(g.player->log.last(), QStringLiteral("stop"));
+}
+
+void TestWindow::singleInstanceAcrossProcesses()
+{
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    const auto launch = [&](QProcess &p) {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KVADRIX_EXECUTABLE), QStringList{});
+        QVERIFY(p.waitForStarted());
+    };
+    QProcess first;
+    launch(first);
+    QTest::qWait(1000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    launch(second);
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // A killed instance leaves no lock behind.
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    QProcess third;
+    launch(third);
+    QTest::qWait(1000);
+    QCOMPARE(third.state(), QProcess::Running);
+    third.kill();
+    third.waitForFinished(5000);
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
