@@ -1,0 +1,92 @@
+# Shared helpers for the end-to-end tests: a private X server, the real game on it,
+# real input through xdotool and pixels read back from screenshots.
+set -euo pipefail
+
+GAME=${1:?usage: $0 PATH_TO_KVADRIX}
+WORK=$(mktemp -d)
+XVFB_PID=
+GAME_PID=
+trap cleanup EXIT
+
+cleanup() {
+    [[ -n "$GAME_PID" ]] && kill "$GAME_PID" 2>/dev/null || true
+    [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# An X server on a display number of its own, chosen by the server itself.
+start_x() {
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [[ -s "$WORK/display" ]] && break
+        sleep 0.05
+    done
+    exec 3>&-
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK" SDL_AUDIODRIVER=dummy
+    mkdir -p "$WORK/home"
+    export HOME="$WORK/home"
+}
+
+# Starts the game and waits for its window; sets GAME_PID and WINDOW.
+start_game() {
+    "$GAME" >"$WORK/game.log" 2>&1 &
+    GAME_PID=$!
+    WINDOW=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix | head -n1) ||
+        fail "the game window did not appear"
+    sleep 0.3
+    read_geometry
+}
+
+# WIN_X, WIN_Y, WIN_W, WIN_H of the game window; CLIENT_Y where its client area begins.
+read_geometry() {
+    local info
+    info=$(xwininfo -id "$WINDOW")
+    WIN_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    WIN_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    WIN_W=$(awk '/Width:/ {print $NF}' <<<"$info")
+    WIN_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+    CLIENT_Y=$((WIN_Y + WIN_H - 215))
+}
+
+screenshot() {
+    import -window root "$WORK/shot.png"
+}
+
+# The colour at a point of the client area in the last screenshot, as "r,g,b".
+pixel() {
+    convert "$WORK/shot.png" -format "%[fx:int(255*p{$((WIN_X + $1)),$((CLIENT_Y + $2))}.r)],%[fx:int(255*p{$((WIN_X + $1)),$((CLIENT_Y + $2))}.g)],%[fx:int(255*p{$((WIN_X + $1)),$((CLIENT_Y + $2))}.b)]" info:
+}
+
+expect_pixel() { # x y r,g,b label
+    local got
+    got=$(pixel "$1" "$2")
+    [[ "$got" == "$3" ]] || fail "$4: expected $3 at ($1, $2), got $got"
+}
+
+# Clicks (button 1 unless given) at a point of the client area.
+click_at() {
+    xdotool mousemove --sync $((WIN_X + $1)) $((CLIENT_Y + $2)) click "${3:-1}"
+    sleep 0.3
+}
+
+# The centre of cell k, in client coordinates.
+cell_x() { echo $((8 + 50 * (($1 - 1) % 4) + 25)); }
+cell_y() { echo $((8 + 50 * (($1 - 1) / 4) + 25)); }
+
+# The caption as the X server holds it, in WM_NAME and _NET_WM_NAME.
+wm_name() { xprop -id "$WINDOW" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p'; }
+net_wm_name() { xprop -id "$WINDOW" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p'; }
+
+visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }
+
+pass() {
+    echo "$1: 1 passed, 0 failed"
+}
