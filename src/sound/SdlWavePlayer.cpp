@@ -50,7 +50,7 @@ bool SdlWavePlayer::prepare()
     nextAttemptTicks_ = now + RetryDelayMs;
 
     if (!subsystemUp_) {
-        SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
+        SDL_LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
         silenceAlsaErrors();
         subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

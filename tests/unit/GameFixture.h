@@ -2,7 +2,7 @@
 
 #include "RecordingPlayer.h"
 
-#include "board/Layouts.h"
+#include "board/Board.h"
 #include "toolkit/PictureBox.h"
 #include "window/Form15.h"
 
@@ -56,6 +56,13 @@ public:
             state[static_cast<std::size_t>(k - 1)] = found;
         }
         return state;
+    }
+
+    // The cell that shows the blank tile.
+    int blankCell() const
+    {
+        const board::Layout state = boardState();
+        return int(std::find(state.begin(), state.end(), 0) - state.begin()) + 1;
     }
 
     // During play: the blank and tiles 1 to 15, each in exactly one cell.

@@ -435,9 +435,7 @@ void TestWindow::moveStaysWholeAcrossTheYield()
         }
     };
     for (int i = 0; i < 300; ++i) {
-        const board::Layout state = g.boardState();
-        const int blank = int(std::find(state.begin(), state.end(), 0) - state.begin()) + 1;
-        const auto around = board::neighbours(blank);
+        const auto around = board::neighbours(g.blankCell());
         g.click(around[std::size_t(random.bounded(int(around.size())))]);
         QVERIFY(g.holdsEveryTileOnce());
         if (!g.form->cell(1)->isEnabled()) { // solved by chance: start again
@@ -471,8 +469,7 @@ void TestWindow::exitStopsTheSound()
 {
     GameFixture g;
     g.player->setInstant(false);
-    const board::Layout state = g.boardState();
-    const int blank = int(std::find(state.begin(), state.end(), 0) - state.begin()) + 1;
+    const int blank = g.blankCell();
     g.click(board::neighbours(blank)[0]);
     QCOMPARE(g.player->log, QStringList{"play 61"});
     choose(g, "fil", "ex");
