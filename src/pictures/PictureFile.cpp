@@ -40,23 +40,113 @@ std::optional<QByteArray> readRegularFile(const QString &path)
     return bytes;
 }
 
-// A PNG chunk whose length runs past the end of the file would make the decoder
-// reserve that length before it notices; such a file is no picture we read.
-bool pngChunkLengthsFit(const QByteArray &data)
+// The checks below look at a file's structure before any decoder sees it. Qt's
+// decoders hand back a half-grey picture from a truncated JPEG, BMP or GIF, and its
+// PNG decoder reserves whatever a chunk's length claims; a file that fails here
+// is no picture we read.
+
+quint16 be16(const QByteArray &d, qsizetype at) { return qFromBigEndian<quint16>(d.constData() + at); }
+quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
+
+// Every chunk fits in the file, up to IEND.
+bool pngIsWhole(const QByteArray &data)
 {
-    static constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
-    if (!data.startsWith(QByteArrayView(Signature, 8)))
-        return true;
     qsizetype at = 8;
-    while (at + 8 <= data.size()) {
+    while (at + 12 <= data.size()) {
         const quint32 length = qFromBigEndian<quint32>(data.constData() + at);
-        const qsizetype remaining = data.size() - at - 12;
-        if (remaining < 0 || length > static_cast<quint64>(remaining))
+        if (length > quint64(data.size() - at - 12))
             return false;
         if (QByteArrayView(data.constData() + at + 4, 4) == "IEND")
-            break;
-        at += 12 + static_cast<qsizetype>(length);
+            return true;
+        at += 12 + qsizetype(length);
     }
+    return false;
+}
+
+// The segments before the first scan fit in the file, and an end-of-image marker
+// follows the scan (entropy-coded data never holds FF D9).
+bool jpegIsWhole(const QByteArray &data)
+{
+    qsizetype at = 2;
+    while (at + 4 <= data.size()) {
+        if (quint8(data[at]) != 0xff)
+            return false;
+        const quint8 marker = quint8(data[at + 1]);
+        if (marker == 0xff) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = be16(data, at + 2);
+        if (length < 2 || at + 2 + length > data.size())
+            return false;
+        if (marker == 0xda)
+            return data.indexOf(QByteArrayView("\xff\xd9", 2), at + 2 + length) >= 0;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// An uncompressed bitmap holds every row its header announces.
+bool bmpIsWhole(const QByteArray &data)
+{
+    if (data.size() < 54)
+        return false;
+    const quint32 pixelsAt = le32(data, 10);
+    const quint32 headerSize = le32(data, 14);
+    if (headerSize < 40)
+        return true; // old OS/2 headers: left to the decoder's own checks
+    const qint64 width = qint32(le32(data, 18));
+    const qint64 height = qAbs(qint64(qint32(le32(data, 22))));
+    const quint16 bits = qFromLittleEndian<quint16>(data.constData() + 28);
+    const quint32 compression = le32(data, 30);
+    if (compression != 0 && compression != 3)
+        return true; // run-length data has no fixed size
+    const qint64 rowBytes = (qAbs(width) * bits + 31) / 32 * 4;
+    return qint64(pixelsAt) + rowBytes * height <= data.size();
+}
+
+// The blocks up to the end of the first image's data are all in the file.
+bool gifIsWhole(const QByteArray &data)
+{
+    if (data.size() < 13)
+        return false;
+    const auto colourTable = [](quint8 flags) { return (flags & 0x80) ? 3 * (2 << (flags & 7)) : 0; };
+    qsizetype at = 13 + colourTable(quint8(data[10]));
+    const auto skipSubBlocks = [&](qsizetype from) -> qsizetype {
+        while (from < data.size()) {
+            const quint8 n = quint8(data[from]);
+            if (n == 0)
+                return from + 1;
+            from += 1 + n;
+        }
+        return -1;
+    };
+    while (at < data.size()) {
+        const quint8 block = quint8(data[at]);
+        if (block == 0x21 && at + 2 <= data.size()) {
+            at = skipSubBlocks(at + 2);
+        } else if (block == 0x2c && at + 10 <= data.size()) {
+            at += 10 + colourTable(quint8(data[at + 9])) + 1; // descriptor, table, code size
+            return at <= data.size() && skipSubBlocks(at) > 0;
+        } else {
+            return false;
+        }
+        if (at < 0)
+            return false;
+    }
+    return false;
+}
+
+bool looksWhole(const QByteArray &data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return pngIsWhole(data);
+    if (data.startsWith("\xff\xd8"))
+        return jpegIsWhole(data);
+    if (data.startsWith("BM"))
+        return bmpIsWhole(data);
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return gifIsWhole(data);
     return true;
 }
 
@@ -65,7 +155,7 @@ bool pngChunkLengthsFit(const QByteArray &data)
 std::optional<QImage> loadPictureFile(const QString &path)
 {
     std::optional<QByteArray> data = readRegularFile(path);
-    if (!data || data->isEmpty() || !pngChunkLengthsFit(*data))
+    if (!data || data->isEmpty() || !looksWhole(*data))
         return std::nullopt;
 
     QBuffer buffer(&*data);
