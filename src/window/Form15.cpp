@@ -182,9 +182,10 @@ void Form15::createMenus()
         menu->setObjectName(QString::fromLatin1(top.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
         for (const MenuEntry &entry : top.entries) {
-            auto *action = new QAction(QString::fromLatin1(entry.caption), menu);
+            const bool separator = qstrcmp(entry.caption, "-") == 0;
+            auto *action = new QAction(separator ? QString() : QString::fromLatin1(entry.caption), menu);
             action->setObjectName(QString::fromLatin1(entry.name));
-            action->setSeparator(qstrcmp(entry.caption, "-") == 0);
+            action->setSeparator(separator);
             action->setEnabled(entry.enabled);
             if (entry.checked) {
                 action->setCheckable(true);

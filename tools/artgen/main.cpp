@@ -138,11 +138,11 @@ QImage logo()
     QImage image(189, 91, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainterPath word;
-    double left = 13;
+    double left = 12; // the strokes' outer edges span columns 8 to 178
     for (char letter : QByteArray("Kvadrix")) {
         const StrokeGlyph glyph = wordmarkLetter(letter);
         word.addPath(strokeOutline(glyph, 8, QPointF(left, 14)));
-        left += glyph.width + 14;
+        left += glyph.width + 11;
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
