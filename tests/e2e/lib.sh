@@ -82,11 +82,38 @@ cell_x() { echo $((8 + 50 * (($1 - 1) % 4) + 25)); }
 cell_y() { echo $((8 + 50 * (($1 - 1) / 4) + 25)); }
 
 # The caption as the X server holds it, in WM_NAME and _NET_WM_NAME.
-wm_name() { xprop -id "$WINDOW" WM_NAME | sed -n 's/^WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p'; }
-net_wm_name() { xprop -id "$WINDOW" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME([A-Z_0-9]*) = "\(.*\)"$/\1/p'; }
+# Both read in one request, so they come from the same moment: "WM_NAME|_NET_WM_NAME".
+caption_pair() {
+    xprop -id "$WINDOW" WM_NAME _NET_WM_NAME |
+        sed -n 's/^\(_NET_WM_NAME\|WM_NAME\)([A-Z_0-9]*) = "\(.*\)"$/\2/p' | paste -sd'|'
+}
 
 visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }
 
 pass() {
     echo "$1: 1 passed, 0 failed"
 }
+
+# Windows of the game other than its main window: menus, dialogs, message boxes.
+other_windows() {
+    xdotool search --all --onlyvisible --pid "$GAME_PID" --classname kvadrix 2>/dev/null | grep -vx "$WINDOW" || true
+}
+
+# Keys go to the main window, as they would with a window manager's focus.
+keys() {
+    xdotool windowfocus --sync "${FOCUS:-$WINDOW}" 2>/dev/null || true
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.25
+    done
+}
+
+wait_for_window_named() { # name -> sets FOUND
+    FOUND=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window named $1"
+}
+
+board_crop() { # file
+    convert "$WORK/shot.png" -crop "200x200+$((WIN_X + 8))+$((CLIENT_Y + 8))" +repage "$1"
+}
+
+same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }

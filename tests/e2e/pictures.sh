@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Opening a picture through the real file dialog by typing its path, and the
+# warning for a picture of the wrong size.
+source "$(dirname "$0")/lib.sh"
+start_x
+mkdir -p "$WORK/my pictures"
+convert -size 200x200 xc:'rgb(200,40,40)' "BMP3:$WORK/my pictures/red square.bmp"
+convert -size 120x80 xc:'rgb(40,200,40)' "$WORK/my pictures/small.jpg"
+start_game
+[[ "$(readlink "/proc/$GAME_PID/cwd")" == "$(dirname "$GAME")/Puzzles" ]] || fail "not started in the Puzzles folder"
+
+open_file() {
+    keys alt+p o
+    local dialog
+    dialog=$(other_windows | head -n1)
+    [[ -n "$dialog" ]] || fail "the open dialog did not appear"
+    FOCUS=$dialog keys ctrl+a
+    xdotool type --delay 15 "$1"
+    FOCUS=$dialog keys Return
+    sleep 0.5
+}
+
+open_file "$WORK/my pictures/red square.bmp"
+screenshot
+expect_pixel 33 33 "200,40,40" "cell 1 after opening the red picture"
+expect_pixel 2 2 "0,0,128" "plain background"
+expect_pixel 212 212 "0,0,128" "plain background corner"
+board_crop "$WORK/red.png"
+
+open_file "$WORK/my pictures/small.jpg"
+wait_for_window_named "Warning!!!"
+FOCUS=$FOUND keys Return
+sleep 0.3
+[[ -z "$(other_windows)" ]] || fail "the warning did not close"
+screenshot
+board_crop "$WORK/still.png"
+same_image "$WORK/red.png" "$WORK/still.png" || fail "a refused picture changed the board"
+pass e2e_pictures
