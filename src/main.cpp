@@ -7,8 +7,14 @@
 
 int main(int argc, char *argv[])
 {
+    // On a Wayland desktop the game runs through XWayland, where a window may still
+    // place itself and so open centred. A platform the user chose wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("kvadrix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kvadrix"));
 
     auto player = std::make_unique<SdlWavePlayer>();
     SdlWavePlayer *device = player.get();

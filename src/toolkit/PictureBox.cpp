@@ -22,6 +22,7 @@ void PictureBox::setPicture(const Picture &picture)
     if (autoSize_ && picture.hasImage())
         resize(picture.size());
     update();
+    emit pictureChanged();
 }
 
 void PictureBox::paintPicture(const Picture &source, int x, int y, const QRect &sourceRect)

@@ -36,6 +36,7 @@ public:
     Picture image() const;
 
 signals:
+    void pictureChanged();
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
 
 protected:

@@ -113,12 +113,14 @@ public:
 Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds), instance_(instanceLockPath)
 {
     setObjectName(QStringLiteral("Form15"));
+    setAccessibleName(titleWord());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/art/icon32.png")));
 
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
     client_->setFixedSize(ClientWidth, ClientHeight);
+    client_->setAccessibleName(QStringLiteral("Board"));
     client_->setBackColor(Navy);
     client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
     setCentralWidget(client_);
@@ -147,6 +149,7 @@ void Form15::createControls()
         box->setGeometry(board::cellLeft(k), board::cellTop(k), board::CellSize, board::CellSize);
         box->setBackColor(Navy);
         connect(box, &PictureBox::mouseDown, this, [this, k] { cellMouseDown(k); });
+        connect(box, &PictureBox::pictureChanged, this, [this, k] { nameCell(k); });
         cells_[static_cast<std::size_t>(k - 1)] = box;
     }
     const auto makeHolder = [this](int number, const QColor &back, const Picture &picture) {
@@ -171,6 +174,7 @@ void Form15::createControls()
     };
     image34_ = makeWholePictureBox(QStringLiteral("Image34"), QColor(192, 192, 255));
     image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
+    image35_->setAccessibleName(QStringLiteral("Whole picture"));
     connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
     makeHolder(33, Blue, Picture());
 }
@@ -273,6 +277,21 @@ void Form15::deal(const board::Layout &layout)
 {
     for (int k = 1; k <= board::CellCount; ++k)
         cell(k)->setPicture(holder(17 + layout[static_cast<std::size_t>(k - 1)])->picture());
+}
+
+// What a screen reader says of a cell: the tile it holds, found by identity.
+void Form15::nameCell(int k)
+{
+    const Picture shown = cell(k)->picture();
+    QString name;
+    if (shown == holder(17)->picture())
+        name = QStringLiteral("Blank");
+    else if (shown == holder(33)->picture())
+        name = QStringLiteral("Final piece");
+    for (int tile = 1; tile <= 15 && name.isEmpty(); ++tile)
+        if (shown == holder(17 + tile)->picture())
+            name = QStringLiteral("Tile %1").arg(tile);
+    cell(k)->setAccessibleName(name);
 }
 
 void Form15::DrawPreview()

@@ -79,6 +79,7 @@ private:
     void setMenuEnabled(const char *name, bool enabled);
     void setCellsEnabled(bool enabled);
     void centreOnScreen();
+    void nameCell(int k);
     void DrawPreview();
     void CheckSolved();
     void showSizeWarning();

@@ -3,6 +3,7 @@
 #include "board/Board.h"
 #include "window/Marquee.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QMouseEvent>
 #include <QProcess>
@@ -112,6 +113,7 @@ private slots:
     void closeInsideTheYieldEndsTheMove();
     void exitStopsTheSound();
     void singleInstanceAcrossProcesses();
+    void accessibleNamesFollowTheTiles();
 };
 
 void TestWindow::windowAtStartUp()
@@ -510,6 +512,24 @@ void TestWindow::singleInstanceAcrossProcesses()
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished(5000);
+}
+
+void TestWindow::accessibleNamesFollowTheTiles()
+{
+    GameFixture g;
+    const auto name = [](QObject *object) { return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name); };
+    g.form->deal(layoutWithBlankAt(6));
+    QCOMPARE(name(g.form->cell(1)), QStringLiteral("Tile 15"));
+    QCOMPARE(name(g.form->cell(2)), QStringLiteral("Tile 14"));
+    QCOMPARE(name(g.form->cell(6)), QStringLiteral("Blank"));
+    g.click(2);
+    QCOMPARE(name(g.form->cell(2)), QStringLiteral("Blank"));
+    QCOMPARE(name(g.form->cell(6)), QStringLiteral("Tile 14"));
+    QCOMPARE(name(g.form->image35()), QStringLiteral("Whole picture"));
+    QCOMPARE(name(g.form.get()), QStringLiteral("Kvadrix"));
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(g.form->menuBar());
+    QCOMPARE(bar->childCount(), 4);
+    QCOMPARE(bar->child(1)->text(QAccessible::Name), QStringLiteral("New game"));
 }
 
 QTEST_MAIN(TestWindow)
