@@ -1,5 +1,6 @@
 #include "sound/SdlWavePlayer.h"
 #include "sound/Sounds.h"
+#include "toolkit/TerminationSignals.h"
 #include "window/Form15.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@ int main(int argc, char *argv[])
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // Before Qt or SDL start threads of their own; the signals are handled once the
+    // window exists.
+    TerminationSignals::block();
+
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kvadrix"));
 
@@ -25,6 +30,7 @@ int main(int argc, char *argv[])
     if (form.isUnloaded())
         return 0;
     form.show();
+    const TerminationSignals termination([&form] { form.close(); });
 
     // The audio device opens once the window is up, never before the first paint.
     QTimer::singleShot(250, &form, [device] { device->prepare(); });

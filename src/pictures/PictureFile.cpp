@@ -154,11 +154,16 @@ bool looksWhole(const QByteArray &data)
 
 std::optional<QImage> loadPictureFile(const QString &path)
 {
-    std::optional<QByteArray> data = readRegularFile(path);
-    if (!data || data->isEmpty() || !looksWhole(*data))
-        return std::nullopt;
+    const std::optional<QByteArray> data = readRegularFile(path);
+    return data ? loadPictureData(*data) : std::nullopt;
+}
 
-    QBuffer buffer(&*data);
+std::optional<QImage> loadPictureData(const QByteArray &data)
+{
+    if (data.isEmpty() || !looksWhole(data))
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(static_cast<int>(MaxPixels * 4 / (1024 * 1024)));

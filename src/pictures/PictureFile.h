@@ -12,3 +12,6 @@
 // a picture is only decoded when its size fits a fixed pixel budget.
 // Returns nothing when the file is not a picture that can be read.
 std::optional<QImage> loadPictureFile(const QString &path);
+
+// The same for a file's bytes already in memory.
+std::optional<QImage> loadPictureData(const QByteArray &data);
