@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Faults from outside: the sound server dying mid-game, no sound device, no Puzzles
+# folder, an unwritable lock folder, and termination signals.
+source "$(dirname "$0")/lib.sh"
+start_x
+
+end_game() { # signal: the game must end by itself, cleanly
+    kill "-$1" "$GAME_PID"
+    local status=0
+    timeout 5 tail --pid="$GAME_PID" -f /dev/null || fail "the game did not end on SIG$1"
+    wait "$GAME_PID" || status=$?
+    [[ $status -eq 0 ]] || fail "the game ended with status $status on SIG$1"
+    GAME_PID=
+}
+
+blank_cell() { # the cell whose centre shows the blank's dark blue
+    screenshot
+    for k in $(seq 16); do
+        IFS=, read -r r g b <<<"$(pixel "$(cell_x "$k")" $(($(cell_y "$k") - 20)))"
+        (( r <= 11 && b >= 138 && b <= 161 )) && { echo "$k"; return; }
+    done
+}
+
+move_once() { # clicks the tile above or left of the blank and checks that it moved
+    local blank target
+    blank=$(blank_cell)
+    [[ -n "$blank" ]] || fail "no blank cell on the board"
+    if (( blank > 4 )); then target=$((blank - 4)); else target=$((blank + 4)); fi
+    click_at "$(cell_x "$target")" "$(cell_y "$target")"
+    [[ "$(blank_cell)" == "$target" ]] || fail "a click on cell $target did not move its tile ($1)"
+}
+
+# The sound server goes away while the game runs: the game plays on, silently.
+mkdir -p "$WORK/pulse"
+PULSE_RUNTIME_PATH="$WORK/pulse" PULSE_STATE_PATH="$WORK/pulse" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr --log-level=error \
+    -L "module-null-sink sink_name=faults rate=48000" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/native" >"$WORK/pulse.log" 2>&1 &
+PULSE_PID=$!
+for _ in $(seq 50); do [[ -S "$WORK/pulse/native" ]] && break; sleep 0.1; done
+SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native" start_game
+sleep 0.5
+move_once "with sound"
+PULSE_SERVER="unix:$WORK/pulse/native" pactl list short sink-inputs | grep -q . || fail "the game has no stream on the sound server"
+kill -9 "$PULSE_PID"
+wait "$PULSE_PID" 2>/dev/null || true
+for _ in 1 2 3; do move_once "after the sound server died"; done
+end_game TERM
+
+# ALSA without any card: silence and nothing on the terminal.
+SDL_AUDIODRIVER=alsa start_game
+sleep 0.5
+move_once "without a sound card"
+end_game INT
+! grep -qi -E 'alsa|sdl' "$WORK/game.log" || fail "library chatter on the terminal: $(cat "$WORK/game.log")"
+
+# No Puzzles folder beside the program: it starts where it was started.
+mkdir -p "$WORK/lone" "$WORK/elsewhere"
+cp "$GAME" "$WORK/lone/kvadrix"
+GAME="$WORK/lone/kvadrix"
+cd "$WORK/elsewhere"
+start_game
+[[ "$(readlink "/proc/$GAME_PID/cwd")" == "$WORK/elsewhere" ]] || fail "the working directory moved without a Puzzles folder"
+move_once "without a Puzzles folder"
+end_game TERM
+
+# A lock folder that cannot be written: the game still starts.
+XDG_RUNTIME_DIR=/proc start_game
+move_once "without a lock file"
+end_game HUP
+pass e2e_faults
