@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,15 +44,19 @@ std::optional<QByteArray> readRegularFile(const QString &path)
 // PNG decoder reserves whatever a chunk's length claims; a file that fails here
 // is no picture we read.
 
-quint16 be16(const QByteArray &d, qsizetype at) { return qFromBigEndian<quint16>(d.constData() + at); }
-quint32 le32(const QByteArray &d, qsizetype at) { return qFromLittleEndian<quint32>(d.constData() + at); }
+// Multi-byte fields; callers have checked that the bytes are there.
+quint32 byteAt(const QByteArray &d, qsizetype at) { return quint8(d[at]); }
+quint16 be16(const QByteArray &d, qsizetype at) { return quint16(byteAt(d, at) << 8 | byteAt(d, at + 1)); }
+quint32 be32(const QByteArray &d, qsizetype at) { return quint32(be16(d, at)) << 16 | be16(d, at + 2); }
+quint16 le16(const QByteArray &d, qsizetype at) { return quint16(byteAt(d, at) | byteAt(d, at + 1) << 8); }
+quint32 le32(const QByteArray &d, qsizetype at) { return le16(d, at) | quint32(le16(d, at + 2)) << 16; }
 
 // Every chunk fits in the file, up to IEND.
 bool pngIsWhole(const QByteArray &data)
 {
     qsizetype at = 8;
     while (at + 12 <= data.size()) {
-        const quint32 length = qFromBigEndian<quint32>(data.constData() + at);
+        const quint32 length = be32(data, at);
         if (length > quint64(data.size() - at - 12))
             return false;
         if (QByteArrayView(data.constData() + at + 4, 4) == "IEND")
@@ -97,12 +100,14 @@ bool bmpIsWhole(const QByteArray &data)
         return true; // old OS/2 headers: left to the decoder's own checks
     const qint64 width = qint32(le32(data, 18));
     const qint64 height = qAbs(qint64(qint32(le32(data, 22))));
-    const quint16 bits = qFromLittleEndian<quint16>(data.constData() + 28);
+    const quint16 bits = le16(data, 28);
     const quint32 compression = le32(data, 30);
     if (compression != 0 && compression != 3)
         return true; // run-length data has no fixed size
     const qint64 rowBytes = (qAbs(width) * bits + 31) / 32 * 4;
-    return qint64(pixelsAt) + rowBytes * height <= data.size();
+    const qint64 available = qint64(data.size()) - qint64(pixelsAt);
+    // Divided rather than multiplied: the header's numbers may be anything.
+    return rowBytes > 0 && available >= 0 && height <= available / rowBytes;
 }
 
 // The blocks up to the end of the first image's data are all in the file.

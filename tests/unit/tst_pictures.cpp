@@ -288,7 +288,7 @@ void TestPictures::hostileFiles_data()
     QTest::addColumn<QString>("kind");
     const QStringList kinds = {"truncated png", "truncated jpeg", "truncated bmp", "truncated gif", "corrupt png",
                                "text named .jpg", "empty file", "directory", "fifo", "device", "missing file",
-                               "png claiming 100000 x 100000", "bmp claiming 60000 x 60000",
+                               "png claiming 100000 x 100000", "bmp claiming 60000 x 60000", "bmp whose row size overflows",
                                "gif claiming 65535 x 65535", "png text chunk claiming 2 GB"};
     for (const QString &kind : kinds)
         QTest::newRow(qPrintable(kind)) << kind;
@@ -331,6 +331,12 @@ void TestPictures::hostileFiles()
         QByteArray bmp = encoded(testPicture(4, 4), "BMP");
         qToLittleEndian(qint32(60000), bmp.data() + 18);
         qToLittleEndian(qint32(60000), bmp.data() + 22);
+        writeFile(file, bmp);
+    } else if (kind == "bmp whose row size overflows") {
+        QByteArray bmp = encoded(testPicture(4, 4), "BMP");
+        qToLittleEndian(qint32(0x7fffffff), bmp.data() + 18);
+        qToLittleEndian(qint32(-0x7fffffff), bmp.data() + 22);
+        qToLittleEndian(quint16(0xffff), bmp.data() + 28);
         writeFile(file, bmp);
     } else if (kind == "gif claiming 65535 x 65535") {
         QFile sample(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/mosaic.gif"));

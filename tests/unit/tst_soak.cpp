@@ -69,7 +69,7 @@ void TestSoak::thousandsOfRandomEvents()
 
     const char *commands[] = {"nor", "sup", "hlp2", "aicv", "op", "rfr"};
     const char *menus[] = {"ng", "ng", "hlp", "bgs", "fil", "fil"};
-    long warmedUp = 0;
+    [[maybe_unused]] long warmedUp = 0;
     for (int step = 0; step < 4000; ++step) {
         if (step == 1000)
             warmedUp = residentKiB();
@@ -101,8 +101,11 @@ void TestSoak::thousandsOfRandomEvents()
     }
     QVERIFY(queued > 500);
     QVERIFY(warnings > 10);
+#if !defined(__SANITIZE_ADDRESS__)
     const long grown = residentKiB() - warmedUp;
+    // (AddressSanitizer holds freed memory back on purpose; there this says nothing.)
     QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(grown)));
+#endif
 }
 
 QTEST_MAIN(TestSoak)
