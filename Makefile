@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize-test fuzz-test fuzz package clean
+.PHONY: all deps build run test sanitize-test fuzz-test fuzz bench package clean
 
 all: build
 
@@ -38,6 +38,9 @@ fuzz-test: deps
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 fuzz: fuzz-test
+
+bench: build
+	bench/run.sh $(BUILD)
 
 package: build
 	cd $(BUILD) && cpack -G DEB
