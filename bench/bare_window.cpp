@@ -20,7 +20,6 @@ int main(int argc, char *argv[])
         for (int i = 1; i < 4 && menu[i]; ++i)
             top->addAction(QString::fromLatin1(menu[i]));
     }
-    window.menuBar()->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 3px; }"));
     auto *client = new QWidget;
     client->setFixedSize(217, 215);
     for (int k = 0; k < 16; ++k) {

@@ -9,6 +9,7 @@
 #include "toolkit/WindowCaption.h"
 #include "window/Centring.h"
 #include "window/Marquee.h"
+#include "window/MenuBarStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +19,12 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -75,7 +78,20 @@ const std::vector<TopMenu> &menuTable()
     return table;
 }
 
-QImage artImage(const QString &name) { return QImage(QStringLiteral(":/art/") + name); }
+// Board art is embedded as raw pixel rows, so start-up decodes nothing.
+QImage rawArt(const QString &name, QSize size, QImage::Format format)
+{
+    const QResource resource(QStringLiteral(":/art/") + name);
+    QImage image(size, format);
+    const auto rowBytes = qsizetype(size.width()) * image.depth() / 8;
+    if (resource.size() != rowBytes * size.height())
+        return {};
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), resource.data() + y * rowBytes, std::size_t(rowBytes));
+    return image;
+}
+
+QImage tileArt(const QString &name) { return rawArt(name, QSize(50, 50), QImage::Format_RGB888); }
 
 QPicture artVector(const QString &name)
 {
@@ -116,7 +132,7 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     setAccessibleName(titleWord());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/art/icon32.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(rawArt(QStringLiteral("icon32.argb"), QSize(32, 32), QImage::Format_ARGB32))));
 
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
     client_->setFixedSize(ClientWidth, ClientHeight);
@@ -160,9 +176,9 @@ void Form15::createControls()
         box->hide();
         holders_[static_cast<std::size_t>(number - 17)] = box;
     };
-    makeHolder(17, Navy, Picture::fromImage(artImage(QStringLiteral("blank.bmp"))));
+    makeHolder(17, Navy, Picture::fromImage(tileArt(QStringLiteral("blank.rgb"))));
     for (int tile = 1; tile <= 15; ++tile)
-        makeHolder(17 + tile, Blue, Picture::fromImage(artImage(QStringLiteral("tile%1.bmp").arg(tile, 2, 10, QLatin1Char('0')))));
+        makeHolder(17 + tile, Blue, Picture::fromImage(tileArt(QStringLiteral("tile%1.rgb").arg(tile, 2, 10, QLatin1Char('0')))));
 
     const auto makeWholePictureBox = [this](const QString &name, const QColor &back) {
         auto *box = new PictureBox(name, client_);
@@ -209,7 +225,9 @@ void Form15::fitMenuBar()
     // All four menus must stay on the bar at the window's narrow width: the item
     // padding is tightened, and the font made smaller only where that is not enough.
     QMenuBar *bar = menuBar();
-    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 2px 3px; }"));
+    auto *style = new MenuBarStyle;
+    style->setParent(bar);
+    bar->setStyle(style);
     QFont font = bar->font();
     while (bar->sizeHint().width() > ClientWidth && font.pointSizeF() > 6) {
         font.setPointSizeF(font.pointSizeF() - 0.5);

@@ -16,8 +16,9 @@ for cell in 1 6 11 15; do
     convert "$WORK/half.png" -sample 200% "$WORK/again.png"
     same_image "$WORK/cell.png" "$WORK/again.png" || fail "cell $cell is not made of 2 x 2 blocks"
     match=
-    for tile in "$ART"/tile*.bmp; do
-        same_image "$WORK/half.png" "$tile" && match=$tile
+    for tile in "$ART"/tile*.rgb; do
+        convert -size 50x50 -depth 8 "rgb:$tile" "$WORK/tile.png"
+        same_image "$WORK/half.png" "$WORK/tile.png" && match=$tile
     done
     [[ -n "$match" ]] || fail "cell $cell does not show any tile's pixels"
 done

@@ -6,6 +6,7 @@
 #include "Writers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPicture>
@@ -255,6 +256,20 @@ QImage mosaic()
     return image;
 }
 
+// Raw pixel rows, as the game embeds its board art: nothing to decode at start-up.
+bool saveRaw(const QImage &image, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto bytes = qsizetype(image.width()) * image.depth() / 8;
+        if (file.write(reinterpret_cast<const char *>(image.constScanLine(y)), bytes) != bytes)
+            return false;
+    }
+    return true;
+}
+
 bool save(const QImage &image, const QString &path, const char *format, int quality = -1)
 {
     if (image.save(path, format, quality))
@@ -279,9 +294,10 @@ int main(int argc, char *argv[])
 
     bool ok = true;
     for (int n = 1; n <= 15; ++n)
-        ok &= save(numberTile(n), art + QStringLiteral("/tile%1.bmp").arg(n, 2, 10, QLatin1Char('0')), "BMP");
-    ok &= save(blankTile(), art + QStringLiteral("/blank.bmp"), "BMP");
+        ok &= saveRaw(numberTile(n), art + QStringLiteral("/tile%1.rgb").arg(n, 2, 10, QLatin1Char('0')));
+    ok &= saveRaw(blankTile(), art + QStringLiteral("/blank.rgb"));
     ok &= background().save(art + QStringLiteral("/background.pic"));
+    ok &= saveRaw(icon(32), art + QStringLiteral("/icon32.argb"));
     for (int size : {32, 48, 64, 128, 256})
         ok &= save(icon(size), art + QStringLiteral("/icon%1.png").arg(size), "PNG");
     ok &= save(logo(), art + QStringLiteral("/logo.bmp"), "BMP");
