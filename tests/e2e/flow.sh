@@ -26,6 +26,16 @@ keys alt+w
 click_at 80 -8
 [[ -z "$(other_windows)" ]] || fail "a click opened the disabled New game menu"
 
+# A greyed entry cannot be chosen by its letter: Close does nothing in the first game.
+screenshot
+board_crop "$WORK/before-close.png"
+keys alt+p c
+[[ -n "$(other_windows)" ]] || fail "the Puzzle menu closed on the greyed Close"
+keys Escape
+screenshot
+board_crop "$WORK/after-close.png"
+same_image "$WORK/before-close.png" "$WORK/after-close.png" || fail "the greyed Close changed the board"
+
 # Help > Help lays the whole picture over the board; a click on it takes it away.
 screenshot
 board_crop "$WORK/board.png"
