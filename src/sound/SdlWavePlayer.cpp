@@ -127,7 +127,8 @@ bool SdlWavePlayer::start(QByteArrayView image)
     pcm_.swap(pcm);
     position_ = 0;
     SDL_UnlockAudioDevice(device_);
-    // The effect is heard until its last frame has left the device buffer.
+    // The effect counts as playing for its own length; the device's small buffer adds
+    // only a few milliseconds to when it is really heard.
     endTicks_ = SDL_GetTicks64() + (static_cast<Uint64>(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq;
     return true;
 }

@@ -38,12 +38,14 @@ const QString PictureFilter =
 const QString SizeWarningTitle = QStringLiteral("Warning!!!");
 const QString SizeWarningText = QStringLiteral("Image size must be: 200 x 200 pixels.  \r\nIMAGE NOT LOADED!");
 
+enum class CheckMark { None, Off, On };
+
 struct MenuEntry
 {
     const char *name;
     const char *caption;
     bool enabled;
-    bool checked;
+    CheckMark mark;
     void (Form15::*command)();
 };
 
@@ -59,21 +61,21 @@ const std::vector<TopMenu> &menuTable()
 {
     static const std::vector<TopMenu> table = {
         {"fil", "&Puzzle",
-         {{"op", "&Open", true, false, &Form15::op_Click},
-          {"rfr", "&Close", false, false, &Form15::rfr_Click},
-          {"mnLin1", "-", true, false, nullptr},
-          {"ex", "&Exit", true, false, &Form15::ex_Click}}},
+         {{"op", "&Open", true, CheckMark::None, &Form15::op_Click},
+          {"rfr", "&Close", false, CheckMark::None, &Form15::rfr_Click},
+          {"mnLin1", "-", true, CheckMark::None, nullptr},
+          {"ex", "&Exit", true, CheckMark::None, &Form15::ex_Click}}},
         {"ng", "Ne&w game",
-         {{"nor", "&Normal", true, false, &Form15::nor_Click},
-          {"sup", "&Super Hard", true, false, &Form15::sup_Click}}},
+         {{"nor", "&Normal", true, CheckMark::None, &Form15::nor_Click},
+          {"sup", "&Super Hard", true, CheckMark::None, &Form15::sup_Click}}},
         {"bgs", "&BGSound",
-         {{"aicv", "Absent in current version", true, false, nullptr},
-          {"son", "Sound o&n", true, true, nullptr},
-          {"soff", "Sound o&ff", true, false, nullptr}}},
+         {{"aicv", "Absent in current version", true, CheckMark::None, nullptr},
+          {"son", "Sound o&n", true, CheckMark::On, nullptr},
+          {"soff", "Sound o&ff", true, CheckMark::Off, nullptr}}},
         {"hlp", "&Help",
-         {{"hlp2", "He&lp", true, false, &Form15::hlp2_Click},
-          {"mnLin2", "-", true, false, nullptr},
-          {"abo", "&About", true, false, &Form15::abo_Click}}},
+         {{"hlp2", "He&lp", true, CheckMark::None, &Form15::hlp2_Click},
+          {"mnLin2", "-", true, CheckMark::None, nullptr},
+          {"abo", "&About", true, CheckMark::None, &Form15::abo_Click}}},
     };
     return table;
 }
@@ -207,12 +209,8 @@ void Form15::createMenus()
             action->setObjectName(QString::fromLatin1(entry.name));
             action->setSeparator(separator);
             action->setEnabled(entry.enabled);
-            if (entry.checked) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            } else if (qstrcmp(entry.name, "soff") == 0) {
-                action->setCheckable(true);
-            }
+            action->setCheckable(entry.mark != CheckMark::None);
+            action->setChecked(entry.mark == CheckMark::On);
             if (entry.command)
                 connect(action, &QAction::triggered, this, entry.command);
             menu->addAction(action);

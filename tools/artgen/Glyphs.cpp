@@ -9,7 +9,7 @@ StrokeGlyph figure(char digit, double w)
     const double m = 12; // middle bar
     switch (digit) {
     case '0': return {w, {{{0, 0}, {w, 0}, {w, 24}, {0, 24}, {0, 0}}}, {}};
-    case '1': return {w, {{{w * 0.2, 4}, {w * 0.6, 0}, {w * 0.6, 24}}}, {}};
+    case '1': return {w, {{{w * 0.15, 5}, {w * 0.55, 0}, {w * 0.55, 24}}, {{-w * 0.2, 24}, {w * 1.2, 24}}}, {}};
     case '2': return {w, {{{0, 0}, {w, 0}, {w, m}, {0, m}, {0, 24}, {w, 24}}}, {}};
     case '3': return {w, {{{0, 0}, {w, 0}, {w, 24}, {0, 24}}, {{w * 0.25, m}, {w, m}}}, {}};
     case '4': return {w, {{{0, 0}, {0, 14}, {w, 14}}, {{w, 0}, {w, 24}}}, {}};

@@ -139,11 +139,13 @@ QImage logo()
     QImage image(189, 91, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainterPath word;
-    double left = 12; // the strokes' outer edges span columns 8 to 178
+    // Strokes, bevel and shadow together span rows 13 to 63 and columns 8 to 180.
+    constexpr double Scale = 40.0 / 46.0;
+    double left = 12;
     for (char letter : QByteArray("Kvadrix")) {
         const StrokeGlyph glyph = wordmarkLetter(letter);
-        word.addPath(strokeOutline(glyph, 8, QPointF(left, 14)));
-        left += glyph.width + 11;
+        word.addPath(strokeOutline(glyph, 8, QPointF(left, 17), Scale));
+        left += glyph.width * Scale + 13;
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

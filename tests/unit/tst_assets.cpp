@@ -1,0 +1,182 @@
+#include "sound/Sounds.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage tile(const QString &name)
+{
+    const QByteArray raw = readAll(QStringLiteral(":/art/") + name);
+    QImage image(50, 50, QImage::Format_RGB888);
+    for (int y = 0; y < 50 && raw.size() == 7500; ++y)
+        std::memcpy(image.scanLine(y), raw.constData() + y * 150, 150);
+    return image;
+}
+
+bool near(const QColor &a, const QColor &b, int slack)
+{
+    return qAbs(a.red() - b.red()) <= slack && qAbs(a.green() - b.green()) <= slack && qAbs(a.blue() - b.blue()) <= slack;
+}
+
+// Columns holding a pixel of the figures' pale blue or their highlight.
+int figureWidth(const QImage &image)
+{
+    int first = 50, last = -1;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() >= 100 && c.blue() >= 250 && y > 9 && y < 41) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return last - first + 1;
+}
+
+void runGenerators(const QString &folder)
+{
+    QCOMPARE(QProcess::execute(QStringLiteral(KVADRIX_ARTGEN), {folder + "/art", folder + "/Puzzles"}), 0);
+    QVERIFY(QDir().mkpath(folder + "/sounds"));
+    QCOMPARE(QProcess::execute(QStringLiteral(KVADRIX_SOUNDGEN), {folder + "/sounds"}), 0);
+}
+
+} // namespace
+
+class TestAssets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void generatorsRepeatTheirBytesAndMatchTheProgram();
+    void numberTiles();
+    void blankTile();
+    void windowBackground();
+    void icon();
+    void logo();
+    void samplePictures();
+};
+
+void TestAssets::generatorsRepeatTheirBytesAndMatchTheProgram()
+{
+    QTemporaryDir first, second;
+    runGenerators(first.path());
+    runGenerators(second.path());
+    QDirIterator files(first.path(), QDir::Files, QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = QDir(first.path()).relativeFilePath(path);
+        QVERIFY2(readAll(path) == readAll(second.filePath(relative)), qPrintable(relative));
+        ++count;
+    }
+    QVERIFY(count >= 30);
+    for (qint16 id = 61; id <= 64; ++id)
+        QCOMPARE(Sounds::readEffect(id), readAll(first.filePath(QStringLiteral("sounds/%1.wav").arg(id))));
+    for (const QString &name : {QStringLiteral("tile07.rgb"), QStringLiteral("blank.rgb"), QStringLiteral("background.pic"),
+                                QStringLiteral("filmstrip.bmp"), QStringLiteral("logo.bmp")})
+        QCOMPARE(readAll(":/art/" + name), readAll(first.filePath("art/" + name)));
+}
+
+void TestAssets::numberTiles()
+{
+    for (int n = 1; n <= 15; ++n) {
+        const QImage key = tile(QStringLiteral("tile%1.rgb").arg(n, 2, 10, QLatin1Char('0')));
+        QCOMPARE(key.pixelColor(0, 25), QColor(6, 6, 166));   // rim, left
+        QCOMPARE(key.pixelColor(25, 1), QColor(6, 6, 166));   // rim, top
+        QVERIFY(near(key.pixelColor(5, 30), QColor(62, 62, 222), 4));   // middle of the lit ridge
+        QVERIFY(near(key.pixelColor(49, 25), QColor(0, 0, 64), 2));     // outer edge of the dark band
+        QVERIFY(near(key.pixelColor(41, 25), QColor(0, 0, 153), 2));    // dark band next to the face
+        QVERIFY(near(key.pixelColor(5, 5), QColor(163, 163, 255), 8));  // where the ridges meet
+        QCOMPARE(key.pixelColor(10, 40), QColor(10, 10, 170));          // the face
+        bool figure = false, highlight = false;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) {
+                figure |= key.pixelColor(x, y) == QColor(113, 153, 255);
+                highlight |= key.pixelColor(x, y) == QColor(177, 216, 255);
+            }
+        QVERIFY(figure && highlight);
+        const int width = figureWidth(key);
+        if (n < 10)
+            QVERIFY2(width >= 13 && width <= 20, qPrintable(QStringLiteral("%1: %2").arg(n).arg(width)));
+        else
+            QVERIFY2(width >= 26 && width <= 34, qPrintable(QStringLiteral("%1: %2").arg(n).arg(width)));
+    }
+}
+
+void TestAssets::blankTile()
+{
+    const QImage blank = tile(QStringLiteral("blank.rgb"));
+    QVERIFY(near(blank.pixelColor(0, 0), QColor(11, 22, 161), 1));
+    QVERIFY(near(blank.pixelColor(25, 45), QColor(3, 9, 138), 3));
+}
+
+void TestAssets::windowBackground()
+{
+    QPicture vector;
+    QFile file(QStringLiteral(":/art/background.pic"));
+    QVERIFY(file.open(QIODevice::ReadOnly) && vector.load(&file));
+    QCOMPARE(vector.boundingRect(), QRect(0, 0, 272, 249));
+    QImage image(272, 249, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPicture(0, 0, vector);
+    painter.end();
+    QCOMPARE(image.pixelColor(21, 37), QColor(0, 0, 255));
+    QCOMPARE(image.pixelColor(21 + 18, 37), QColor(0, 0, 247));
+    QCOMPARE(image.pixelColor(271, 248), QColor(0, 0, 38));
+    for (int y = 0; y < 249; ++y)
+        for (int x = 0; x < 272; ++x)
+            QVERIFY(image.pixelColor(x, y).red() == 0 && image.pixelColor(x, y).green() == 0);
+}
+
+void TestAssets::icon()
+{
+    const QImage icon = QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon32.png"));
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QVERIFY(icon.hasAlphaChannel());
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);
+    bool cream = false;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            cream |= icon.pixelColor(x, y) == QColor(233, 233, 190);
+    QVERIFY(cream);
+    QCOMPARE(QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon256.png")).size(), QSize(256, 256));
+}
+
+void TestAssets::logo()
+{
+    const QImage logo = QImage(QStringLiteral(":/art/logo.bmp")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(logo.size(), QSize(189, 91));
+    int lit = 0;
+    for (int y = 0; y < 91; ++y)
+        for (int x = 0; x < 189; ++x) {
+            const bool black = logo.pixel(x, y) == qRgb(0, 0, 0);
+            if (y >= 64)
+                QVERIFY2(black, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+            else if (!black)
+                ++lit;
+        }
+    QVERIFY(lit > 2000);
+}
+
+void TestAssets::samplePictures()
+{
+    for (const char *name : {"sunset.bmp", "rings.jpg", "mosaic.gif"})
+        QCOMPARE(QImage(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/") + name).size(), QSize(200, 200));
+}
+
+QTEST_MAIN(TestAssets)
+#include "tst_assets.moc"
