@@ -10,6 +10,7 @@ constexpr Uint16 BufferFrames = 512;
 // After a failed open, sounds stay silent this long before the next attempt.
 constexpr Uint64 RetryDelayMs = 2000;
 
+
 void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 // ALSA reports a missing card on the terminal; the game is meant to be silent then.
@@ -28,7 +29,11 @@ void silenceAlsaErrors()
 
 } // namespace
 
-SdlWavePlayer::SdlWavePlayer() = default;
+SdlWavePlayer::SdlWavePlayer(int quietReleaseMs) : quietReleaseMs_(quietReleaseMs)
+{
+    release_.setSingleShot(true);
+    QObject::connect(&release_, &QTimer::timeout, [this] { closeDevice(); });
+}
 
 SdlWavePlayer::~SdlWavePlayer()
 {
@@ -47,8 +52,16 @@ bool SdlWavePlayer::prepare()
     const Uint64 now = SDL_GetTicks64();
     if (now < nextAttemptTicks_)
         return false;
-    nextAttemptTicks_ = now + RetryDelayMs;
+    if (!openDevice()) {
+        nextAttemptTicks_ = now + RetryDelayMs;
+        return false;
+    }
+    release_.start(quietReleaseMs_);
+    return true;
+}
 
+bool SdlWavePlayer::openDevice()
+{
     if (!subsystemUp_) {
         SDL_LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
@@ -129,7 +142,9 @@ bool SdlWavePlayer::start(QByteArrayView image)
     SDL_UnlockAudioDevice(device_);
     // The effect counts as playing for its own length; the device's small buffer adds
     // only a few milliseconds to when it is really heard.
-    endTicks_ = SDL_GetTicks64() + (static_cast<Uint64>(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq;
+    const Uint64 lengthMs = (static_cast<Uint64>(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq;
+    endTicks_ = SDL_GetTicks64() + lengthMs;
+    release_.start(static_cast<int>(lengthMs) + quietReleaseMs_);
     return true;
 }
 

@@ -2,24 +2,30 @@
 
 #include "sound/WavePlayer.h"
 
+#include <QTimer>
+
 #include <SDL.h>
 
 #include <vector>
 
 // The wave player on SDL's audio subsystem. The device is opened on first need at
 // the sound server's own rate with a small buffer, so an effect starts within a
-// few milliseconds, and kept open. Without a device every sound is silence; a
-// device that goes away is reopened on a later sound.
+// few milliseconds. An open device streams all the time, silence included, so it
+// is let go after a few quiet seconds; opening it again takes about 5 ms. Without a
+// device every sound is silence; a device that goes away is reopened on a later sound.
 class SdlWavePlayer : public WavePlayer
 {
 public:
-    SdlWavePlayer();
+    // A device that has played nothing for `quietReleaseMs` is closed.
+    explicit SdlWavePlayer(int quietReleaseMs = 5000);
     ~SdlWavePlayer() override;
     SdlWavePlayer(const SdlWavePlayer &) = delete;
     SdlWavePlayer &operator=(const SdlWavePlayer &) = delete;
 
     // Opens the device ahead of the first sound; true when one is open.
     bool prepare();
+
+    bool isOpen() const { return device_ != 0; }
 
     // The output format in use, valid while a device is open.
     const SDL_AudioSpec &deviceSpec() const { return spec_; }
@@ -34,9 +40,12 @@ protected:
 
 private:
     static void SDLCALL feed(void *player, Uint8 *stream, int length);
+    bool openDevice();
     bool convert(QByteArrayView image, std::vector<Uint8> &pcm) const;
     void closeDevice();
 
+    const int quietReleaseMs_;
+    QTimer release_;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     bool subsystemUp_ = false;

@@ -95,6 +95,7 @@ private slots:
     void moveRightAfterNormalIsSilent();
     void sdlPlaysEachEffectWhole_data();
     void sdlPlaysEachEffectWhole();
+    void quietDeviceIsReleasedAndReopened();
     void noDeviceMeansSilence();
 };
 
@@ -232,6 +233,23 @@ void TestSounds::sdlPlaysEachEffectWhole()
     QVERIFY(std::equal(effect.begin(), effect.end(), run.capture.begin() + start));
     QVERIFY(std::all_of(run.capture.begin() + start + qsizetype(effect.size()), run.capture.end(),
                         [](qint16 s) { return s == 0; }));
+}
+
+void TestSounds::quietDeviceIsReleasedAndReopened()
+{
+    QTemporaryDir folder;
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(folder.filePath(QStringLiteral("device.raw"))));
+    auto player = std::make_unique<SdlWavePlayer>(200);
+    SdlWavePlayer *device = player.get();
+    Sounds sounds(std::move(player));
+    sounds.PlaySnd(61);
+    QVERIFY(device->isOpen());
+    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(61));
+    QTRY_VERIFY_WITH_TIMEOUT(!device->isOpen(), 2000);
+    sounds.PlaySnd(64);
+    QVERIFY(device->isOpen());
+    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(64));
 }
 
 void TestSounds::noDeviceMeansSilence()
