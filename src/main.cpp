@@ -2,6 +2,7 @@
 #include "sound/Sounds.h"
 #include "toolkit/TerminationSignals.h"
 #include "window/Form15.h"
+#include "window/MenuBarStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     TerminationSignals::block();
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kvadrix"));
 
     auto player = std::make_unique<SdlWavePlayer>();

@@ -9,7 +9,6 @@
 #include "toolkit/WindowCaption.h"
 #include "window/Centring.h"
 #include "window/Marquee.h"
-#include "window/MenuBarStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,12 +219,10 @@ void Form15::createMenus()
 
 void Form15::fitMenuBar()
 {
-    // All four menus must stay on the bar at the window's narrow width: the item
-    // padding is tightened, and the font made smaller only where that is not enough.
+    // All four menus must stay on the bar at the window's narrow width. The program's
+    // style (MenuBarStyle) keeps the items narrow; under any other style, or where
+    // that is not enough, the font is made smaller.
     QMenuBar *bar = menuBar();
-    auto *style = new MenuBarStyle;
-    style->setParent(bar);
-    bar->setStyle(style);
     QFont font = bar->font();
     while (bar->sizeHint().width() > ClientWidth && font.pointSizeF() > 6) {
         font.setPointSizeF(font.pointSizeF() - 0.5);

@@ -2,8 +2,9 @@
 
 #include <QProxyStyle>
 
-// The application's style with narrower menu-bar items, so that the four menus fit
-// on the bar of a 217-pixel window. A style sheet would do the same, far slower.
+// The program's style: the platform's own, with narrower menu-bar items, so that the
+// four menus fit on the bar of a 217-pixel window. A style sheet would do the same,
+// far slower. Set it as the application style before the first widget exists.
 class MenuBarStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -5,6 +5,9 @@
 #include "board/Board.h"
 #include "toolkit/PictureBox.h"
 #include "window/Form15.h"
+#include "window/MenuBarStyle.h"
+
+#include <QApplication>
 
 #include <QAction>
 #include <QMenuBar>
@@ -20,7 +23,7 @@ class GameFixture
 {
 public:
     GameFixture()
-        : player(new RecordingPlayer), sounds(std::unique_ptr<WavePlayer>(player)),
+        : style(useProgramStyle()), player(new RecordingPlayer), sounds(std::unique_ptr<WavePlayer>(player)),
           form(std::make_unique<Form15>(sounds, lockFolder.filePath(QStringLiteral("kvadrix.lock"))))
     {
         player->setInstant(true);
@@ -79,7 +82,16 @@ public:
     QAction *action(const char *name) const { return form->menuItem(name); }
     bool enabled(const char *name) const { return action(name)->isEnabled(); }
 
+    // The style the program sets before its window exists.
+    static bool useProgramStyle()
+    {
+        if (!qobject_cast<MenuBarStyle *>(QApplication::style()))
+            QApplication::setStyle(new MenuBarStyle);
+        return true;
+    }
+
     QTemporaryDir lockFolder;
+    bool style;
     RecordingPlayer *player;
     Sounds sounds;
     std::unique_ptr<Form15> form;
