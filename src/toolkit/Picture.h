@@ -22,7 +22,6 @@ public:
     static Picture fromImage(const QImage &image);
     static Picture fromVector(const QPicture &vector);
 
-    bool isNone() const { return !content_; }
     bool hasImage() const;
     QSize size() const;
 

@@ -141,6 +141,7 @@ class TestPictures : public QObject
 
 private slots:
     void init() { QVERIFY(folder.isValid()); }
+    void dialogFilterInQtForm();
     void openCutsThePicture();
     void solvedBoardCompletesThePicture();
     void openOpenCloseRestoresTheBuiltInArt();
@@ -155,6 +156,16 @@ private slots:
 private:
     QTemporaryDir folder;
 };
+
+void TestPictures::dialogFilterInQtForm()
+{
+    OpenFileDialog dialog;
+    dialog.Filter = QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg");
+    QCOMPARE(dialog.qtNameFilters(),
+             QStringList{"Images - 200x200 pixels (*.bmp,*.jpg,*.gif) (*.bmp *.jpg *.gif *.jpe *.jpeg)"});
+    dialog.Filter = QStringLiteral("Pictures|*.png|All files|*");
+    QCOMPARE(dialog.qtNameFilters(), (QStringList{"Pictures (*.png)", "All files (*)"}));
+}
 
 void TestPictures::openCutsThePicture()
 {
