@@ -32,7 +32,11 @@ int main(int argc, char *argv[])
     if (form.isUnloaded())
         return 0;
     form.show();
-    const TerminationSignals termination([&form] { form.close(); });
+    // Closing the window runs Form_Unload; quitting also ends any dialog's own loop.
+    const TerminationSignals termination([&form] {
+        form.close();
+        QCoreApplication::exit(0);
+    });
 
     // The audio device opens once the window is up, never before the first paint.
     QTimer::singleShot(250, &form, [device] { device->prepare(); });

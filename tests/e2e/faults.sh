@@ -64,6 +64,12 @@ start_game
 move_once "without a Puzzles folder"
 end_game TERM
 
+# A signal ends the game even while a modal dialog is open.
+start_game
+keys alt+h a
+wait_for_window_named "Kvadrix - Version 3.0"
+end_game TERM
+
 # A lock folder that cannot be written: the game still starts.
 XDG_RUNTIME_DIR=/proc start_game
 move_once "without a lock file"
