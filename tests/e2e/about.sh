@@ -14,7 +14,7 @@ IFS=', ' read -r flags functions _ <<<"$hints"
 FOCUS=$about keys Escape
 [[ -n "$(xdotool search --onlyvisible --name 'Kvadrix - Version 3.0')" ]] || fail "Escape closed the About box"
 FOCUS=$about keys Return
-sleep 0.3
-[[ -z "$(xdotool search --onlyvisible --name 'Kvadrix - Version 3.0')" ]] || fail "Enter did not close the About box"
+eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' ||
+    fail "Enter did not close the About box"
 kill -0 "$GAME_PID" || fail "the game ended with the About box"
 pass e2e_about

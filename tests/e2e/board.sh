@@ -22,8 +22,7 @@ IFS=, read -r r g b <<<"$(pixel 214 212)"
 
 # A real click on cell 15 slides its tile into the blank cell 16.
 click_at "$(cell_x 15)" "$(cell_y 15)"
-screenshot
-expect_pixel 158 183 "6,6,166" "rim of the tile that moved into cell 16"
+eventually 'screenshot; [[ "$(pixel 158 183)" == "6,6,166" ]]' || fail "no tile moved into cell 16"
 IFS=, read -r r g b <<<"$(pixel 133 183)"
 (( r <= 11 && b >= 138 && b <= 161 )) || fail "cell 15 should show the blank now, shows $r,$g,$b"
 

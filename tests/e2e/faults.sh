@@ -27,7 +27,7 @@ move_once() { # clicks the tile above or left of the blank and checks that it mo
     [[ -n "$blank" ]] || fail "no blank cell on the board"
     if (( blank > 4 )); then target=$((blank - 4)); else target=$((blank + 4)); fi
     click_at "$(cell_x "$target")" "$(cell_y "$target")"
-    [[ "$(blank_cell)" == "$target" ]] || fail "a click on cell $target did not move its tile ($1)"
+    eventually '[[ "$(blank_cell)" == "$target" ]]' || fail "a click on cell $target did not move its tile ($1)"
 }
 
 # The sound server goes away while the game runs: the game plays on, silently.

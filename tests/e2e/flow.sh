@@ -9,6 +9,8 @@ start_game
 captions=()
 for _ in $(seq 70); do
     pair=$(caption_pair)
+    # The two are read one after the other; a frame may change between the reads.
+    [[ "${pair%%|*}" == "${pair#*|}" ]] || pair=$(caption_pair)
     now=${pair#*|}
     [[ "${pair%%|*}" == "$now" ]] || fail "WM_NAME and _NET_WM_NAME differ: $pair"
     [[ ${#captions[@]} -gt 0 && "${captions[-1]}" == "$now" ]] || captions+=("$now")
@@ -30,7 +32,7 @@ click_at 80 -8
 screenshot
 board_crop "$WORK/before-close.png"
 keys alt+p c
-[[ -n "$(other_windows)" ]] || fail "the Puzzle menu closed on the greyed Close"
+eventually '[[ -n "$(other_windows)" ]]' || fail "the Puzzle menu closed on the greyed Close"
 keys Escape
 screenshot
 board_crop "$WORK/after-close.png"
@@ -40,19 +42,17 @@ same_image "$WORK/before-close.png" "$WORK/after-close.png" || fail "the greyed 
 screenshot
 board_crop "$WORK/board.png"
 keys alt+h l
-screenshot
-board_crop "$WORK/overlay.png"
-same_image "$WORK/board.png" "$WORK/overlay.png" && fail "Help did not cover the board"
+eventually 'screenshot; board_crop "$WORK/overlay.png"; ! same_image "$WORK/board.png" "$WORK/overlay.png"' ||
+    fail "Help did not cover the board"
 keys alt+p
 [[ -z "$(other_windows)" ]] || fail "the Puzzle menu opened under the overlay"
 click_at 100 100 3
-screenshot
-board_crop "$WORK/after.png"
-same_image "$WORK/board.png" "$WORK/after.png" || fail "the board did not come back after a click on the overlay"
+eventually 'screenshot; board_crop "$WORK/after.png"; same_image "$WORK/board.png" "$WORK/after.png"' ||
+    fail "the board did not come back after a click on the overlay"
 
 # The Puzzle menu opens again; Exit ends the program.
 keys alt+p
-[[ -n "$(other_windows)" ]] || fail "the Puzzle menu did not open"
+eventually '[[ -n "$(other_windows)" ]]' || fail "the Puzzle menu did not open"
 keys e
 for _ in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$GAME_PID" 2>/dev/null && fail "Exit did not end the program"

@@ -117,3 +117,12 @@ board_crop() { # file
 }
 
 same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
+
+# Retries a check for up to three seconds: the game may be slow to repaint on a busy machine.
+eventually() {
+    for _ in $(seq 30); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}

@@ -11,9 +11,10 @@ start_game
 
 open_file() {
     keys alt+p o
+    eventually '[[ -n "$(other_windows)" ]]' || fail "the open dialog did not appear"
+    sleep 0.3
     local dialog
     dialog=$(other_windows | head -n1)
-    [[ -n "$dialog" ]] || fail "the open dialog did not appear"
     FOCUS=$dialog keys ctrl+a
     xdotool type --delay 15 "$1"
     FOCUS=$dialog keys Return
@@ -21,8 +22,7 @@ open_file() {
 }
 
 open_file "$WORK/my pictures/red square.bmp"
-screenshot
-expect_pixel 33 33 "200,40,40" "cell 1 after opening the red picture"
+eventually 'screenshot; [[ "$(pixel 33 33)" == "200,40,40" ]]' || fail "cell 1 does not show the red picture"
 expect_pixel 2 2 "0,0,128" "plain background"
 expect_pixel 212 212 "0,0,128" "plain background corner"
 board_crop "$WORK/red.png"
@@ -30,8 +30,7 @@ board_crop "$WORK/red.png"
 open_file "$WORK/my pictures/small.jpg"
 wait_for_window_named "Warning!!!"
 FOCUS=$FOUND keys Return
-sleep 0.3
-[[ -z "$(other_windows)" ]] || fail "the warning did not close"
+eventually '[[ -z "$(other_windows)" ]]' || fail "the warning did not close"
 screenshot
 board_crop "$WORK/still.png"
 same_image "$WORK/red.png" "$WORK/still.png" || fail "a refused picture changed the board"

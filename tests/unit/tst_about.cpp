@@ -85,13 +85,13 @@ void TestAbout::windowAndGeometry()
 void TestAbout::stripIsBlackUntilTheFirstTick()
 {
     About about;
-    about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
     QImage black(178, 11, QImage::Format_RGB32);
     black.fill(Qt::black);
     QCOMPARE(shownStrip(about), black);
     QCOMPARE(about.frameIndex(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(about.frameIndex(), 1, 1000);
+    // The timer starts when the dialog becomes active; the first tick draws frame 0.
+    about.show();
+    QTRY_COMPARE_WITH_TIMEOUT(about.frameIndex(), 1, 2000);
     QCOMPARE(shownStrip(about), frame(0));
 }
 

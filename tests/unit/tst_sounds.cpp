@@ -161,17 +161,17 @@ void TestSounds::aNewEffectIsDroppedWhileOnePlays()
 {
     auto *player = new RecordingPlayer;
     Sounds sounds{std::unique_ptr<WavePlayer>(player)};
-    sounds.PlaySnd(61);
-    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(61));
     sounds.PlaySnd(62);
-    sounds.PlaySnd(61);
-    QCOMPARE(player->log, QStringList{"play 61"});
-    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(61));
-    QTest::qWait(120); // the click lasts 65 ms
-    QCOMPARE(player->log, QStringList{"play 61"}); // nothing was queued
-    sounds.PlaySnd(62);
-    QCOMPARE(player->log, (QStringList{"play 61", "play 62"}));
     QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(62));
+    sounds.PlaySnd(61);
+    sounds.PlaySnd(64);
+    QCOMPARE(player->log, QStringList{"play 62"});
+    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(62));
+    QTest::qWait(650); // the swell lasts 516 ms
+    QCOMPARE(player->log, QStringList{"play 62"}); // nothing was queued
+    sounds.PlaySnd(61);
+    QCOMPARE(player->log, (QStringList{"play 62", "play 61"}));
+    QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(61));
 }
 
 void TestSounds::stopThenHelpSound()
