@@ -8,8 +8,7 @@ namespace {
 constexpr int FallbackRate = 48000;
 constexpr Uint16 BufferFrames = 512;
 // After a failed open, sounds stay silent this long before the next attempt.
-constexpr Uint64 RetryDelayMs = 2000;
-
+constexpr auto RetryDelay = std::chrono::seconds(2);
 
 void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
@@ -39,21 +38,21 @@ SdlWavePlayer::~SdlWavePlayer()
 {
     closeDevice();
     if (subsystemUp_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlWavePlayer::prepare()
 {
     if (device_ != 0) {
-        if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED)
+        if (sdl_->GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED)
             return true;
         closeDevice(); // the server went away; try a fresh connection
     }
-    const Uint64 now = SDL_GetTicks64();
-    if (now < nextAttemptTicks_)
+    const auto now = Clock::now();
+    if (now < nextAttempt_)
         return false;
     if (!openDevice()) {
-        nextAttemptTicks_ = now + RetryDelayMs;
+        nextAttempt_ = now + RetryDelay;
         return false;
     }
     release_.start(quietReleaseMs_);
@@ -62,18 +61,22 @@ bool SdlWavePlayer::prepare()
 
 bool SdlWavePlayer::openDevice()
 {
+    if (!sdl_)
+        sdl_.emplace();
+    if (!sdl_->loaded())
+        return false;
     if (!subsystemUp_) {
-        SDL_LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
+        sdl_->LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
         silenceAlsaErrors();
-        subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        subsystemUp_ = sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!subsystemUp_)
             return false;
     }
     SDL_AudioSpec serverSpec{};
     char *name = nullptr;
-    const bool known = SDL_GetDefaultAudioInfo(&name, &serverSpec, 0) == 0 && serverSpec.freq > 0;
-    SDL_free(name);
+    const bool known = sdl_->GetDefaultAudioInfo(&name, &serverSpec, 0) == 0 && serverSpec.freq > 0;
+    sdl_->free(name);
 
     SDL_AudioSpec wanted{};
     wanted.freq = known ? serverSpec.freq : FallbackRate;
@@ -82,46 +85,46 @@ bool SdlWavePlayer::openDevice()
     wanted.samples = BufferFrames;
     wanted.callback = &SdlWavePlayer::feed;
     wanted.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &spec_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0)
         return false;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->PauseAudioDevice(device_, 0);
     return true;
 }
 
 void SdlWavePlayer::closeDevice()
 {
     if (device_ != 0)
-        SDL_CloseAudioDevice(device_);
+        sdl_->CloseAudioDevice(device_);
     device_ = 0;
     pcm_.clear();
     position_ = 0;
-    endTicks_ = 0;
+    end_ = {};
 }
 
-bool SdlWavePlayer::isPlaying() { return SDL_GetTicks64() < endTicks_; }
+bool SdlWavePlayer::isPlaying() { return Clock::now() < end_; }
 
 bool SdlWavePlayer::convert(QByteArrayView image, std::vector<Uint8> &pcm) const
 {
     SDL_AudioSpec source{};
     Uint8 *samples = nullptr;
     Uint32 length = 0;
-    SDL_RWops *memory = SDL_RWFromConstMem(image.data(), static_cast<int>(image.size()));
-    if (!SDL_LoadWAV_RW(memory, 1, &source, &samples, &length))
+    SDL_RWops *memory = sdl_->RWFromConstMem(image.data(), static_cast<int>(image.size()));
+    if (!sdl_->LoadWAV_RW(memory, 1, &source, &samples, &length))
         return false;
     SDL_AudioCVT cvt{};
-    const int built = SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, spec_.format,
+    const int built = sdl_->BuildAudioCVT(&cvt, source.format, source.channels, source.freq, spec_.format,
                                         spec_.channels, spec_.freq);
     if (built < 0) {
-        SDL_FreeWAV(samples);
+        sdl_->FreeWAV(samples);
         return false;
     }
     pcm.assign(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult), 0);
     std::memcpy(pcm.data(), samples, length);
-    SDL_FreeWAV(samples);
+    sdl_->FreeWAV(samples);
     cvt.buf = pcm.data();
     cvt.len = static_cast<int>(length);
-    if (built > 0 && SDL_ConvertAudio(&cvt) != 0)
+    if (built > 0 && sdl_->ConvertAudio(&cvt) != 0)
         return false;
     pcm.resize(static_cast<std::size_t>(built > 0 ? cvt.len_cvt : cvt.len));
     return true;
@@ -136,27 +139,27 @@ bool SdlWavePlayer::start(QByteArrayView image)
         return false;
     const int frameBytes = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
     lastEffectFrames_ = static_cast<int>(pcm.size()) / frameBytes;
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     pcm_.swap(pcm);
     position_ = 0;
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
     // The effect counts as playing for its own length; the device's small buffer adds
     // only a few milliseconds to when it is really heard.
-    const Uint64 lengthMs = (static_cast<Uint64>(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq;
-    endTicks_ = SDL_GetTicks64() + lengthMs;
-    release_.start(static_cast<int>(lengthMs) + quietReleaseMs_);
+    const auto length = std::chrono::milliseconds((qint64(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq);
+    end_ = Clock::now() + length;
+    release_.start(int(length.count()) + quietReleaseMs_);
     return true;
 }
 
 void SdlWavePlayer::stopNow()
 {
-    endTicks_ = 0;
+    end_ = {};
     if (device_ == 0)
         return;
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     pcm_.clear();
     position_ = 0;
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
 }
 
 void SDLCALL SdlWavePlayer::feed(void *player, Uint8 *stream, int length)

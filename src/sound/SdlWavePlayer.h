@@ -2,10 +2,12 @@
 
 #include "sound/WavePlayer.h"
 
+#include "sound/SdlLibrary.h"
+
 #include <QTimer>
 
-#include <SDL.h>
-
+#include <chrono>
+#include <optional>
 #include <vector>
 
 // The wave player on SDL's audio subsystem. The device is opened on first need at
@@ -49,8 +51,10 @@ private:
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     bool subsystemUp_ = false;
-    Uint64 nextAttemptTicks_ = 0;
-    Uint64 endTicks_ = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextAttempt_{};
+    Clock::time_point end_{}; // when the effect started last has been heard
+    std::optional<SdlLibrary> sdl_;
     int lastEffectFrames_ = 0;
 
     // Shared with the audio thread, under the device lock.
