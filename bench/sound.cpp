@@ -32,7 +32,7 @@ public:
     Recorder()
     {
         pipe_ = popen("exec parec --device=bench.monitor --format=s16le --channels=2 --rate=48000 --raw "
-                      "--latency-msec=2",
+                      "--latency-msec=2 2>/dev/null",
                       "r");
         thread_ = std::thread([this] { run(); });
     }
