@@ -21,6 +21,7 @@
 #include <QResource>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstring>
@@ -472,6 +473,18 @@ void Form15::Timer1_Timer()
 {
     MarqueeStep = nextMarqueeStep(MarqueeStep);
     setCaption(marqueeFrame(MarqueeStep));
+}
+
+bool Form15::event(QEvent *event)
+{
+    // A window manager's frame is known only once the window is up. The centring of
+    // the start-up sequence is then done once more with the real outer size.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
+    if (placed && !frameKnown_ && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        frameKnown_ = true;
+        centreOnScreen();
+    }
+    return QMainWindow::event(event);
 }
 
 void Form15::closeEvent(QCloseEvent *event)

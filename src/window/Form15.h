@@ -69,6 +69,7 @@ public:
     void Timer1_Timer();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -99,6 +100,7 @@ private:
     std::mt19937 random_;
     QString caption_;
     bool unloaded_ = false;
+    bool frameKnown_ = false;
 
     qint32 LayoutIndex = 0;
     qint32 RestartMark = 0;

@@ -90,13 +90,10 @@ void TestWindow::windowAtStartUp()
     QVERIFY(g.action("son")->isChecked());
     QVERIFY(!g.action("soff")->isChecked());
     QVERIFY(g.player->log.isEmpty());
-    // Centred on its screen; the frame, unknown before the first show, may shift it
-    // by half its own width.
+    // Centred on its screen, frame included, once the frame is known.
     const QRect screen = g.form->screen()->geometry();
-    const QRect frame = g.form->frameGeometry();
-    const QMargins margins = g.form->windowHandle()->frameMargins();
-    QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1 + margins.left());
-    QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1 + margins.top());
+    QTRY_COMPARE(g.form->frameGeometry().topLeft(), QPoint((screen.width() - g.form->frameGeometry().width()) / 2,
+                                                           (screen.height() - g.form->frameGeometry().height()) / 2));
 }
 
 void TestWindow::menuBarShowsAllMenus()
