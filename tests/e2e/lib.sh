@@ -1,5 +1,6 @@
 # Shared helpers for the end-to-end tests: a private X server, the real game on it,
-# real input through xdotool and pixels read back from screenshots.
+# real input through xdotool and pixels read back from screenshots. KEEP_WORK=1 keeps
+# the scratch folder (screenshots, the game's output) for a look after a failure.
 set -euo pipefail
 
 GAME=${1:?usage: $0 PATH_TO_KVADRIX}
