@@ -64,6 +64,16 @@ QByteArray pngHeader(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr, 13);
 }
 
+// The GIF sample the build makes (one 200 x 200 frame, a global table of 256
+// colours), and where its image block begins, after the header and the table.
+QByteArray sampleGif()
+{
+    QFile sample(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/mosaic.gif"));
+    return sample.open(QIODevice::ReadOnly) ? sample.readAll() : QByteArray();
+}
+
+qsizetype imageBlock(const QByteArray &gif) { return gif.indexOf(',', 13 + 768); }
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -319,9 +329,8 @@ void TestPictures::hostileFiles()
     else if (kind == "truncated jpeg") truncated("JPEG");
     else if (kind == "truncated bmp") truncated("BMP");
     else if (kind == "truncated gif") {
-        QFile sample(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/mosaic.gif"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        const QByteArray gif = sample.readAll();
+        const QByteArray gif = sampleGif();
+        QVERIFY(!gif.isEmpty());
         writeFile(file, gif.left(gif.size() * 3 / 5));
     } else if (kind == "corrupt png") {
         QByteArray png = encoded(picture, "PNG");
@@ -350,10 +359,9 @@ void TestPictures::hostileFiles()
         qToLittleEndian(quint16(0xffff), bmp.data() + 28);
         writeFile(file, bmp);
     } else if (kind == "gif claiming 65535 x 65535") {
-        QFile sample(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/mosaic.gif"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        QByteArray gif = sample.readAll();
-        const qsizetype image = gif.indexOf(',', 13 + 768);
+        QByteArray gif = sampleGif();
+        QVERIFY(!gif.isEmpty());
+        const qsizetype image = imageBlock(gif);
         for (qsizetype at : {qsizetype(6), qsizetype(8), image + 5, image + 7})
             qToLittleEndian(quint16(65535), gif.data() + at);
         writeFile(file, gif);
@@ -393,14 +401,12 @@ void TestPictures::acceptedFiles()
     const QString file = folder.filePath(name);
     QImage expected = testPicture(200, 200, 3);
     if (format == "GIF") {
-        QFile sample(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/mosaic.gif"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        QByteArray gif = sample.readAll();
+        const QByteArray gif = sampleGif();
+        QVERIFY(!gif.isEmpty());
         expected = QImage::fromData(gif).convertToFormat(QImage::Format_RGB32);
-        // A second frame, all of the first colour, before the trailer.
-        const qsizetype image = gif.indexOf(',', 13 + 768);
-        QByteArray second = gif.mid(image, gif.size() - 1 - image);
-        writeFile(file, gif.left(gif.size() - 1) + second + ";");
+        // The image block once more, as a second frame, before the trailer.
+        const qsizetype image = imageBlock(gif);
+        writeFile(file, gif.left(gif.size() - 1) + gif.mid(image, gif.size() - 1 - image) + ";");
     } else {
         writeFile(file, encoded(expected, format.constData()));
         expected = loadPictureFile(file).value_or(QImage());
