@@ -13,12 +13,13 @@ QByteArray Sounds::readEffect(qint16 id)
     return resource.readAll();
 }
 
-void Sounds::PlaySnd(qint16 id)
+void Sounds::PlaySnd(qint16 id, Yield yield)
 {
     QByteArray buffer = readEffect(id);
     if (!buffer.isEmpty() && player_->sndPlaySound(buffer.constData(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP))
         SoundBuffer = std::move(buffer);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(yield == Yield::AllEvents ? QEventLoop::AllEvents
+                                                              : QEventLoop::ExcludeUserInputEvents);
 }
 
 void Sounds::StopSnd() { player_->sndPlaySound(nullptr, SND_SYNC); }

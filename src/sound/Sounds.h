@@ -14,9 +14,15 @@ class Sounds
 public:
     explicit Sounds(std::unique_ptr<WavePlayer> player);
 
-    // Starts effect `id` unless one of ours still plays, then lets every pending
-    // window event run before returning.
-    void PlaySnd(qint16 id);
+    // What the yield after starting an effect lets run.
+    enum class Yield {
+        AllEvents,       // every pending window event, input included
+        AllButUserInput, // repaints, timers and the rest; mouse and keys wait in their queue
+    };
+
+    // Starts effect `id` unless one of ours still plays, then lets the pending window
+    // events that `yield` names run before returning.
+    void PlaySnd(qint16 id, Yield yield = Yield::AllEvents);
 
     // Stops the effect that plays, if any; returns when it is silent.
     void StopSnd();

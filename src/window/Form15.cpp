@@ -317,8 +317,28 @@ void Form15::DrawPreview()
 
 void Form15::cellMouseDown(int k)
 {
-    // The exchange is complete before the move sound yields to other events, so a
-    // click handled inside that yield always finds one blank and every tile once.
+    // A press that reaches a cell while a move is under way (through the move sound's
+    // yield, from a posted or an accessible event) waits until that move and its solved
+    // test are complete. Moves never nest, and each one sees the board as the one
+    // before it left it.
+    heldPresses_.push_back(k);
+    if (moveUnderWay_)
+        return;
+    moveUnderWay_ = true;
+    while (!heldPresses_.empty() && !unloaded_) {
+        const int next = heldPresses_.front();
+        heldPresses_.pop_front();
+        if (cell(next)->isEnabled()) // a board locked meanwhile takes no held press
+            moveTile(next);
+    }
+    heldPresses_.clear();
+    moveUnderWay_ = false;
+}
+
+void Form15::moveTile(int k)
+{
+    // The exchange is complete before the move sound yields, and the yield lets no
+    // mouse or key event run, so the solved test sees the board this move left.
     const Picture blank = holder(17)->picture();
     int blankNeighbour = 0;
     for (int n : board::neighbours(k))
@@ -327,7 +347,7 @@ void Form15::cellMouseDown(int k)
     if (blankNeighbour != 0) {
         cell(blankNeighbour)->setPicture(cell(k)->picture());
         cell(k)->setPicture(blank);
-        sounds_.PlaySnd(61);
+        sounds_.PlaySnd(61, Sounds::Yield::AllButUserInput);
         if (unloaded_)
             return;
     }

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <random>
 
@@ -80,6 +81,7 @@ private:
     void setMenuEnabled(const char *name, bool enabled);
     void setCellsEnabled(bool enabled);
     void centreOnScreen();
+    void moveTile(int k);
     void nameCell(int k);
     void DrawPreview();
     void CheckSolved();
@@ -101,6 +103,8 @@ private:
     QString caption_;
     bool unloaded_ = false;
     bool frameKnown_ = false;
+    bool moveUnderWay_ = false;
+    std::deque<int> heldPresses_; // cells pressed while a move was under way
 
     qint32 LayoutIndex = 0;
     qint32 RestartMark = 0;

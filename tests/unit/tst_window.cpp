@@ -65,7 +65,8 @@ private slots:
     void overlayCommandsCutTheSoundAndPlayTheirOwn();
     void marqueeCyclesUntilSolved();
     void marqueeKeepsRunningThroughHelp();
-    void moveStaysWholeAcrossTheYield();
+    void pressesInsideTheYieldWaitForTheMove();
+    void solvedTestSeesTheBoardTheMoveLeft();
     void closeInsideTheYieldEndsTheMove();
     void exitStopsTheSound();
     void singleInstanceAcrossProcesses();
@@ -373,21 +374,34 @@ void TestWindow::marqueeKeepsRunningThroughHelp()
     QVERIFY(g.form->marqueeStep() == step || g.form->marqueeStep() == step + 1);
 }
 
-void TestWindow::moveStaysWholeAcrossTheYield()
+namespace {
+
+void postPress(QWidget *target)
+{
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(25, 25), QPointF(25, 25),
+                                                        Qt::LeftButton, Qt::LeftButton, {}));
+}
+
+} // namespace
+
+void TestWindow::pressesInsideTheYieldWaitForTheMove()
 {
     GameFixture g;
     QRandomGenerator random(20261221);
-    int nested = 0;
-    // Every move sound lets two more clicks, already waiting, run inside its yield.
+    int posted = 0;
+    int yieldsOpen = 0; // moves whose sound has started and whose yield has not ended
+    int deepest = 0;
+    // Every move sound posts two presses and then a marker: the yield runs the marker
+    // in any case, and runs a press only if presses are not held back.
     g.player->onStart = [&](int id) {
-        if (id != 61 || nested > 400)
+        if (id != 61)
             return;
-        for (int i = 0; i < 2; ++i) {
-            ++nested;
-            PictureBox *target = g.form->cell(1 + int(random.bounded(16)));
-            QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, QPointF(25, 25), QPointF(25, 25),
-                                                                Qt::LeftButton, Qt::LeftButton, {}));
+        deepest = std::max(deepest, ++yieldsOpen);
+        if (posted < 600) {
+            for (int i = 0; i < 2; ++i, ++posted)
+                postPress(g.form->cell(1 + int(random.bounded(16))));
         }
+        QMetaObject::invokeMethod(g.form.get(), [&] { --yieldsOpen; }, Qt::QueuedConnection);
     };
     for (int i = 0; i < 300; ++i) {
         const auto around = board::neighbours(g.blankCell());
@@ -399,8 +413,28 @@ void TestWindow::moveStaysWholeAcrossTheYield()
                 g.form->cell(k)->setEnabled(true);
         }
     }
-    QVERIFY(nested > 400);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(posted, 600);
     QVERIFY(g.player->started().size() > 300);
+}
+
+void TestWindow::solvedTestSeesTheBoardTheMoveLeft()
+{
+    GameFixture g;
+    g.form->deal(OneMoveFromSolved);
+    // A press on cell 12 waits in the solving move's yield; run there, it would slide
+    // tile 12 into the blank before the solved test.
+    g.player->onStart = [&](int id) {
+        if (id == 61)
+            postPress(g.form->cell(12));
+    };
+    g.click(16);
+    QCoreApplication::processEvents();
+    QCOMPARE(g.player->started(), QStringList{"play 61"});
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    QVERIFY(g.enabled("ng"));
+    QVERIFY(!g.form->cell(12)->isEnabled());
+    QCOMPARE(g.boardState(), (board::Layout{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}));
 }
 
 void TestWindow::closeInsideTheYieldEndsTheMove()
