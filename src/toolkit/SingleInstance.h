@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include <optional>
+
 // Tells whether another instance of the program runs for this user. The first
-// instance holds an advisory lock on a file in the user's runtime folder; the kernel
+// instance holds an advisory lock on a file in a folder of the user's own; the kernel
 // drops the lock when the process ends in any way, so a crash never blocks a later
-// start. When no lock file can be made at all, every instance counts as the first.
+// start. The answer is decided at the first question and kept: a lock lost later
+// (a cleaner deleting the file) never makes a running game think it is the second.
+// When no lock can be had, or the file or its folder could be another user's, the
+// process counts as the first: nobody else can keep the game from starting.
 class SingleInstance
 {
 public:
@@ -17,9 +22,18 @@ public:
     // Takes the lock unless another process holds it; true when one does.
     bool anotherIsRunning();
 
+    // In the user's runtime folder; without one, in a folder of the user's own under
+    // the temporary folder, made with mode 0700.
     static QString defaultLockPath();
 
+    // True when `folder` is a real folder that belongs to this user and that no one
+    // else may write to.
+    static bool isPrivateFolder(const QString &folder);
+
 private:
+    bool takeLock();
+
     QString lockPath_;
     int fd_ = -1;
+    std::optional<bool> another_;
 };

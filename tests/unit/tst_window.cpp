@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -13,6 +14,11 @@
 #include <QTimer>
 
 #include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +76,10 @@ private slots:
     void closeInsideTheYieldEndsTheMove();
     void exitStopsTheSound();
     void singleInstanceAcrossProcesses();
+    void lockLostLaterNeverUnloads();
+    void onlyTheUsersOwnLockCounts_data();
+    void onlyTheUsersOwnLockCounts();
+    void lockWithoutARuntimeFolderIsInAPrivateOne();
     void accessibleNamesFollowTheTiles();
 };
 
@@ -499,6 +509,77 @@ void TestWindow::singleInstanceAcrossProcesses()
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished(5000);
+}
+
+void TestWindow::lockLostLaterNeverUnloads()
+{
+    GameFixture g;
+    const QString lock = g.lockFolder.filePath(QStringLiteral("kvadrix.lock"));
+    QVERIFY(QFile::remove(lock)); // as a cleaner of temporary files would
+    SingleInstance later(lock);
+    QVERIFY(!later.anotherIsRunning()); // a second game takes the new file's lock
+    solve(g);
+    choose(g, "ng", "nor");
+    QVERIFY(!g.form->isUnloaded());
+    QVERIFY(g.form->isVisible());
+}
+
+namespace {
+
+// Holds a lock on `path` through a descriptor of its own, as another process would.
+int holdLock(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+void TestWindow::onlyTheUsersOwnLockCounts_data()
+{
+    QTest::addColumn<mode_t>("folderMode");
+    QTest::addColumn<uid_t>("fileOwner");
+    QTest::addColumn<bool>("another");
+    const uid_t me = ::getuid();
+    QTest::newRow("own folder and file: a second start") << mode_t(0700) << me << true;
+    QTest::newRow("folder others may write to") << mode_t(0777) << me << false;
+    QTest::newRow("folder the group may write to") << mode_t(0770) << me << false;
+    if (me == 0)
+        QTest::newRow("file of another user") << mode_t(0700) << uid_t(65534) << false;
+}
+
+void TestWindow::onlyTheUsersOwnLockCounts()
+{
+    QFETCH(mode_t, folderMode);
+    QFETCH(uid_t, fileOwner);
+    QFETCH(bool, another);
+    QTemporaryDir folder;
+    const QString lock = folder.filePath(QStringLiteral("kvadrix.lock"));
+    const int held = holdLock(lock);
+    QVERIFY(held >= 0);
+    QCOMPARE(::fchown(held, fileOwner, gid_t(-1)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), folderMode), 0);
+    SingleInstance instance(lock);
+    QCOMPARE(instance.anotherIsRunning(), another);
+    QCOMPARE(instance.anotherIsRunning(), another); // decided once
+    ::close(held);
+}
+
+void TestWindow::lockWithoutARuntimeFolderIsInAPrivateOne()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString lock = SingleInstance::defaultLockPath();
+    if (!runtime.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString folder = QFileInfo(lock).absolutePath();
+    QVERIFY2(folder != QDir::tempPath(), qPrintable(lock));
+    QVERIFY(SingleInstance::isPrivateFolder(folder));
+    QVERIFY(!SingleInstance::isPrivateFolder(QDir::tempPath())); // world-writable
 }
 
 void TestWindow::accessibleNamesFollowTheTiles()
