@@ -1,6 +1,7 @@
 #include "about/About.h"
 
 #include "toolkit/PictureBox.h"
+#include "window/WindowCentring.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -56,6 +57,7 @@ About::About(QWidget *parent) : QDialog(parent)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &About::Timer1_Timer);
 
+    new WindowCentring(this); // centred on the screen by the main window's rule, whenever shown
     Form_Load();
     Command1->setFocus();
 }

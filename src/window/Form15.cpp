@@ -7,8 +7,8 @@
 #include "sound/Sounds.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCaption.h"
-#include "window/Centring.h"
 #include "window/Marquee.h"
+#include "window/WindowCentring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,6 +143,7 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
     setCentralWidget(client_);
 
+    centring_ = new WindowCentring(this);
     createControls();
     createMenus();
     fitMenuBar();
@@ -281,10 +282,7 @@ void Form15::Form_Load()
 void Form15::centreOnScreen()
 {
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    const QRect screenArea = screen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(screenArea.left() + centredEdgePixels(screenArea.width(), outer.width()),
-         screenArea.top() + centredEdgePixels(screenArea.height(), outer.height()));
+    centring_->centre();
 }
 
 void Form15::deal(const board::Layout &layout)
@@ -422,7 +420,7 @@ void Form15::ex_Click() { close(); }
 
 void Form15::abo_Click()
 {
-    About about;
+    About about(this); // transient for the main window, so the manager keeps them together
     about.exec();
 }
 
@@ -495,16 +493,26 @@ void Form15::Timer1_Timer()
     setCaption(marqueeFrame(MarqueeStep));
 }
 
-bool Form15::event(QEvent *event)
+void Form15::changeEvent(QEvent *event)
 {
-    // A window manager's frame is known only once the window is up. The centring of
-    // the start-up sequence is then done once more with the real outer size.
-    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::WindowActivate;
-    if (placed && !frameKnown_ && windowHandle() && !windowHandle()->frameMargins().isNull()) {
-        frameKnown_ = true;
-        centreOnScreen();
-    }
-    return QMainWindow::event(event);
+    // A manager may let a player minimise a modal box on its own (openbox does); the
+    // main window, blocked behind it, would then seem frozen. Restoring or activating
+    // the main window brings the box back in front.
+    const bool restored = event->type() == QEvent::WindowStateChange && !isMinimized();
+    if (restored || (event->type() == QEvent::ActivationChange && isActiveWindow()))
+        bringModalForward();
+    QMainWindow::changeEvent(event);
+}
+
+void Form15::bringModalForward()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this)
+        return;
+    if (modal->isMinimized())
+        modal->showNormal();
+    modal->raise();
+    modal->activateWindow();
 }
 
 void Form15::closeEvent(QCloseEvent *event)

@@ -15,6 +15,7 @@ class PictureBox;
 class QAction;
 class QTimer;
 class Sounds;
+class WindowCentring;
 
 // The main window: the board, the hidden holders of the tile pictures, the
 // whole-picture box, the menu bar and the title marquee. A game's state is nothing
@@ -70,7 +71,7 @@ public:
     void Timer1_Timer();
 
 protected:
-    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -86,6 +87,7 @@ private:
     void DrawPreview();
     void CheckSolved();
     void showSizeWarning();
+    void bringModalForward();
     void unload();
     void Form_Unload();
 
@@ -97,12 +99,12 @@ private:
     PictureBox *image34_ = nullptr;
     PictureBox *image35_ = nullptr;
     QTimer *Timer1 = nullptr;
+    WindowCentring *centring_ = nullptr;
     OpenFileDialog CommonDialog1;
     MessageBox messageBox_;
     std::mt19937 random_;
     QString caption_;
     bool unloaded_ = false;
-    bool frameKnown_ = false;
     bool moveUnderWay_ = false;
     std::deque<int> heldPresses_; // cells pressed while a move was under way
 

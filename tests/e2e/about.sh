@@ -6,6 +6,7 @@ start_game
 keys alt+h a
 wait_for_window_named "Kvadrix - Version 3.0"
 about=$FOUND
+eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
 [[ "$(xprop -id "$about" WM_NAME)" == *'"Kvadrix - Version 3.0"'* ]] || fail "About caption"
 # Motif hints: functions only (flag 1), move and resize but no close (bit 32).
 hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed 's/.*= //')

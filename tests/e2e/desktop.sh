@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Under a real window manager: the window is centred with its frame, Alt+F4 on the
-# About box leaves it open, and Alt+F4 on the main window ends the game cleanly.
+# Under a real window manager: the window and the About box are centred with their
+# frames, the About box cannot be lost behind or apart from the window, Alt+F4 on it
+# leaves it open, and Alt+F4 on the main window ends the game cleanly.
 source "$(dirname "$0")/lib.sh"
 start_x
-openbox >"$WORK/wm.log" 2>&1 &
-WM_PID=$!
-eventually 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' || fail "the window manager did not start"
-sleep 1 # the manager sets its check window before it manages new windows
+start_wm
 start_game
-
-frame_centred() {
-    local extents left right top bottom
-    extents=$(xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed 's/.*= //')
-    IFS=', ' read -r left right top bottom <<<"$extents"
-    [[ -n "$bottom" ]] || return 1
-    read_geometry
-    local frame_x=$((WIN_X - left)) frame_y=$((WIN_Y - top))
-    local frame_w=$((WIN_W + left + right)) frame_h=$((WIN_H + top + bottom))
-    (( frame_x == (1024 - frame_w) / 2 && frame_y == (768 - frame_h) / 2 ))
-}
-eventually frame_centred || fail "the framed window is not centred: $(xwininfo -id "$WINDOW" | grep Absolute | tr '\n' ' ')"
+eventually "frame_centred $WINDOW" || fail "the framed window is not centred: $(xwininfo -id "$WINDOW" | grep Absolute | tr '\n' ' ')"
+read_geometry
 
 keys alt+h a
 wait_for_window_named "Kvadrix - Version 3.0"
+about=$FOUND
+eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
+read_geometry
+
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+on_top() { # the manager's stacking order ends with the window
+    local stacking
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //')
+    (( ${stacking##*, } == $1 ))
+}
+# Minimised on its own, the box comes back when the main window is activated...
+xdotool windowminimize "$about"
+eventually '! viewable "$about"' || fail "the About box did not minimise"
+xdotool windowactivate "$WINDOW" 2>/dev/null || true
+eventually 'viewable "$about" && on_top "$about"' || fail "activating the main window did not bring the About box back"
+# ...and the pair minimised together comes back together, the box in front.
+xdotool windowminimize "$WINDOW"
+eventually '! viewable "$WINDOW"' || fail "the main window did not minimise"
+xdotool windowactivate "$WINDOW" 2>/dev/null || true
+eventually 'viewable "$WINDOW" && viewable "$about" && on_top "$about"' ||
+    fail "restoring the main window left the About box behind"
+
 FOCUS=$FOUND keys alt+F4
 sleep 0.5
 [[ -n "$(xdotool search --onlyvisible --name 'Kvadrix - Version 3.0')" ]] || fail "Alt+F4 closed the About box"

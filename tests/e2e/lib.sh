@@ -46,10 +46,11 @@ start_game() {
     read_geometry
 }
 
-# WIN_X, WIN_Y, WIN_W, WIN_H of the game window; CLIENT_Y where its client area begins.
+# WIN_X, WIN_Y, WIN_W, WIN_H of the game window (or the one given); CLIENT_Y where
+# its client area begins.
 read_geometry() {
     local info
-    info=$(xwininfo -id "$WINDOW")
+    info=$(xwininfo -id "${1:-$WINDOW}")
     WIN_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
     WIN_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
     WIN_W=$(awk '/Width:/ {print $NF}' <<<"$info")
@@ -89,6 +90,31 @@ caption_pair() {
         sed -n 's/^\(_NET_WM_NAME\|WM_NAME\)([A-Z_0-9]*) = "\(.*\)"$/\2/p' | paste -sd'|'
 }
 
+# Whether a window stands centred on the screen, with the frame a window manager put
+# around it (none without a manager).
+frame_centred() { # window [screen width] [screen height]
+    local left=0 right=0 top=0 bottom=0 extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
+    if [[ -n "$extents" ]]; then
+        IFS=', ' read -r left right top bottom <<<"$extents"
+    elif [[ -n "${WM_PID:-}" ]]; then
+        return 1 # not framed yet
+    fi
+    read_geometry "$1"
+    local frame_x=$((WIN_X - left)) frame_y=$((WIN_Y - top))
+    local frame_w=$((WIN_W + left + right)) frame_h=$((WIN_H + top + bottom))
+    (( frame_x == (${2:-1024} - frame_w) / 2 && frame_y == (${3:-768} - frame_h) / 2 ))
+}
+
+# Starts openbox and waits until it manages windows; sets WM_PID. Openbox announces
+# itself before it is ready, and a window mapped in between may never be managed; the
+# stacking list is the last thing its start-up sets.
+start_wm() {
+    openbox >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    eventually 'xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+}
+
 visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }
 
 pass() {
@@ -119,9 +145,11 @@ board_crop() { # file
 
 same_image() { [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == "0" ]]; }
 
-# Retries a check for up to three seconds: the game may be slow to repaint on a busy machine.
+# Waits for a check to hold, trying it again and again: the game may be slow to
+# repaint or the window manager slow to act on a busy machine. Twenty seconds is
+# only the bound after which the state counts as never reached.
 eventually() {
-    for _ in $(seq 30); do
+    for _ in $(seq 200); do
         if eval "$1"; then return 0; fi
         sleep 0.1
     done
