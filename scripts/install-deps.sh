@@ -9,7 +9,7 @@ packages=(
     # run
     qt6-qpa-plugins fonts-dejavu-core
     # test and benchmark
-    xvfb xauth xdotool x11-utils openbox imagemagick pulseaudio pulseaudio-utils appstream desktop-file-utils dpkg-dev file
+    libxtst-dev xvfb xauth xdotool x11-utils openbox imagemagick pulseaudio pulseaudio-utils appstream desktop-file-utils dpkg-dev file
     clang libclang-rt-14-dev
 )
 
