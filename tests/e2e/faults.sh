@@ -37,11 +37,11 @@ PULSE_RUNTIME_PATH="$WORK/pulse" PULSE_STATE_PATH="$WORK/pulse" \
     -L "module-null-sink sink_name=faults rate=48000" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/native" >"$WORK/pulse.log" 2>&1 &
 PULSE_PID=$!
-for _ in $(seq 50); do [[ -S "$WORK/pulse/native" ]] && break; sleep 0.1; done
+eventually "[[ -S $WORK/pulse/native ]]" || fail "the sound server did not start"
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native" start_game
-sleep 0.5
 move_once "with sound"
-PULSE_SERVER="unix:$WORK/pulse/native" pactl list short sink-inputs | grep -q . || fail "the game has no stream on the sound server"
+eventually 'PULSE_SERVER="unix:$WORK/pulse/native" pactl list short sink-inputs | grep -q .' ||
+    fail "the game has no stream on the sound server"
 kill -9 "$PULSE_PID"
 wait "$PULSE_PID" 2>/dev/null || true
 for _ in 1 2 3; do move_once "after the sound server died"; done
@@ -49,7 +49,6 @@ end_game TERM
 
 # ALSA without any card: silence and nothing on the terminal.
 SDL_AUDIODRIVER=alsa start_game
-sleep 0.5
 move_once "without a sound card"
 end_game INT
 ! grep -qi -E 'alsa|sdl' "$WORK/game.log" || fail "library chatter on the terminal: $(cat "$WORK/game.log")"

@@ -42,8 +42,16 @@ start_game() {
     GAME_PID=$!
     WINDOW=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix | head -n1) ||
         fail "the game window did not appear"
-    sleep 0.3
     read_geometry
+    eventually painted || fail "the game window was never painted"
+}
+
+# The window's bottom-right corner shows the background's blue, not the server's black.
+painted() {
+    screenshot
+    local r g b
+    IFS=, read -r r g b <<<"$(convert "$WORK/shot.png" -format "%[fx:int(255*p{$((WIN_X + WIN_W - 3)),$((WIN_Y + WIN_H - 3))}.r)],%[fx:int(255*p{$((WIN_X + WIN_W - 3)),$((WIN_Y + WIN_H - 3))}.g)],%[fx:int(255*p{$((WIN_X + WIN_W - 3)),$((WIN_Y + WIN_H - 3))}.b)]" info:)"
+    (( r == 0 && g == 0 && b > 0 ))
 }
 
 # WIN_X, WIN_Y, WIN_W, WIN_H of the game window (or the one given); CLIENT_Y where
@@ -112,7 +120,8 @@ frame_centred() { # window [screen width] [screen height]
 start_wm() {
     openbox >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    eventually 'xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+    eventually 'xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | grep -q "window id"' ||
+        fail "the window manager did not start on $DISPLAY: $(cat "$WORK/wm.log")"
 }
 
 visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }

@@ -37,7 +37,10 @@ appstreamcli validate --no-net "$ROOT/usr/share/metainfo/org.example.Kvadrix.met
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$ROOT"
 (cd / && exec "$ROOT/usr/bin/kvadrix" >/dev/null 2>&1) &
 pid=$!
-sleep 1
+for _ in $(seq 300); do
+    [[ "$(readlink "/proc/$pid/cwd")" == "$ROOT/usr/share/kvadrix/Puzzles" ]] && break
+    sleep 0.1
+done
 [[ "$(readlink "/proc/$pid/cwd")" == "$ROOT/usr/share/kvadrix/Puzzles" ]] || fail "installed game did not start in its sample folder"
 kill "$pid"
 

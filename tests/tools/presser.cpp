@@ -1,5 +1,5 @@
 // Sends real button presses through the XTest extension as fast as the X server
-// takes them, for the end-to-end tests: `presser COUNT X1 Y1 [X2 Y2 ...]` presses and
+// takes them in, for the end-to-end tests: `presser COUNT X1 Y1 [X2 Y2 ...]` presses and
 // releases button 1 COUNT times, at the given screen points in turn.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -26,8 +26,10 @@ int main(int argc, char *argv[])
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        if (i % 64 == 63)
-            XFlush(display);
+        // A round trip now and then: the server takes in the presses as fast as it can,
+        // without its input queue overflowing and dropping some.
+        if (i % 32 == 31)
+            XSync(display, False);
     }
     XSync(display, False);
     XCloseDisplay(display);

@@ -476,54 +476,6 @@ void TestWindow::exitStopsTheSound()
     QCOMPARE(g.player->log.last(), QStringLiteral("stop"));
 }
 
-void TestWindow::singleInstanceAcrossProcesses()
-{
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    const auto launch = [&](QProcess &p) {
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KVADRIX_EXECUTABLE), QStringList{});
-        QVERIFY(p.waitForStarted());
-    };
-    QProcess first;
-    launch(first);
-    QTest::qWait(1000);
-    QCOMPARE(first.state(), QProcess::Running);
-
-    QProcess second;
-    launch(second);
-    QVERIFY(second.waitForFinished(5000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(first.state(), QProcess::Running);
-
-    // A killed instance leaves no lock behind.
-    first.kill();
-    QVERIFY(first.waitForFinished(5000));
-    QProcess third;
-    launch(third);
-    QTest::qWait(1000);
-    QCOMPARE(third.state(), QProcess::Running);
-    third.kill();
-    third.waitForFinished(5000);
-}
-
-void TestWindow::lockLostLaterNeverUnloads()
-{
-    GameFixture g;
-    const QString lock = g.lockFolder.filePath(QStringLiteral("kvadrix.lock"));
-    QVERIFY(QFile::remove(lock)); // as a cleaner of temporary files would
-    SingleInstance later(lock);
-    QVERIFY(!later.anotherIsRunning()); // a second game takes the new file's lock
-    solve(g);
-    choose(g, "ng", "nor");
-    QVERIFY(!g.form->isUnloaded());
-    QVERIFY(g.form->isVisible());
-}
-
 namespace {
 
 // Holds a lock on `path` through a descriptor of its own, as another process would.
@@ -538,6 +490,63 @@ int holdLock(const QString &path)
 }
 
 } // namespace
+
+void TestWindow::singleInstanceAcrossProcesses()
+{
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    const auto launch = [&](QProcess &p) {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KVADRIX_EXECUTABLE), QStringList{});
+        QVERIFY(p.waitForStarted());
+    };
+    // The lock is held once a probe of our own can no longer take it.
+    const QString lock = runtime.filePath(QStringLiteral("kvadrix-%1.lock").arg(::getuid()));
+    const auto lockHeld = [&] {
+        const int probe = holdLock(lock);
+        if (probe >= 0)
+            ::close(probe);
+        return probe < 0;
+    };
+    QProcess first;
+    launch(first);
+    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 30000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QProcess second;
+    launch(second);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // A killed instance leaves no lock behind: a third start takes it and runs.
+    first.kill();
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(!lockHeld());
+    QProcess third;
+    launch(third);
+    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 30000);
+    QCOMPARE(third.state(), QProcess::Running);
+    third.kill();
+    third.waitForFinished(30000);
+}
+
+void TestWindow::lockLostLaterNeverUnloads()
+{
+    GameFixture g;
+    const QString lock = g.lockFolder.filePath(QStringLiteral("kvadrix.lock"));
+    QVERIFY(QFile::remove(lock)); // as a cleaner of temporary files would
+    SingleInstance later(lock);
+    QVERIFY(!later.anotherIsRunning()); // a second game takes the new file's lock
+    solve(g);
+    choose(g, "ng", "nor");
+    QVERIFY(!g.form->isUnloaded());
+    QVERIFY(g.form->isVisible());
+}
 
 void TestWindow::onlyTheUsersOwnLockCounts_data()
 {
