@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const std::optional<QImage> picture = loadPictureData(bytes);
-    if (picture && picture->size() == QSize(200, 200)) {
-        const auto pieces = cutIntoPieces(Picture::fromImage(*picture), QColor(0, 0, 255));
+    const PictureRead read = readPictureData(bytes, QSize(200, 200), QColor(0, 0, 255));
+    if (read.status == PictureRead::Status::Read) {
+        if (read.image.size() != QSize(200, 200) || read.image.hasAlphaChannel())
+            std::abort();
+        const auto pieces = cutIntoPieces(Picture::fromImage(read.image), QColor(0, 0, 255));
         if (!pieces || (*pieces)[15].size() != QSize(50, 50))
             std::abort();
     }

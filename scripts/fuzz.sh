@@ -10,6 +10,8 @@ trap 'rm -rf "$corpus"' EXIT
 mkdir -p fuzz/regressions fuzz/crashes
 cp fuzz/regressions/* "$corpus/seeds/" 2>/dev/null || true
 set +e
+# Allocations that system libraries keep until exit are not the loader's leaks.
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
 QT_QPA_PLATFORM=offscreen "$BUILD/fuzz/picture_fuzzer" -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 \
     -malloc_limit_mb=1024 -timeout=10 -artifact_prefix=fuzz/crashes/ -print_final_stats=1 "$corpus/seeds" 2>&1 |
     grep -E '^(stat::number_of_executed_units|Done|==[0-9]+==|SUMMARY)'

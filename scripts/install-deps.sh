@@ -11,6 +11,9 @@ packages=(
     # test and benchmark
     libxtst-dev xvfb xauth xdotool x11-utils openbox imagemagick pulseaudio pulseaudio-utils appstream desktop-file-utils dpkg-dev file
     clang libclang-rt-14-dev
+    # every image plugin a player's machine may have, so that the tests prove the
+    # picture reader refuses what they decode
+    qt6-image-formats-plugins libqt6svg6 qt6-image-formats-plugin-pdf
 )
 
 missing=()

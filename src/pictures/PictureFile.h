@@ -1,17 +1,30 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
-#include <optional>
+// Reads a picture file chosen by the user, the program's one outside input. Only
+// formats whose structure the program checks itself reach a decoder: BMP, JPEG, GIF
+// and PNG, recognised by their content, whatever image plugins the machine has. A
+// file is read whole only when it is a regular file of modest size, its structure is
+// checked before any decoder sees it, its size is taken from its checked header, and
+// only a picture of the wanted size is ever decoded.
+struct PictureRead
+{
+    enum class Status {
+        Unreadable, // not a picture this program reads, or a damaged one
+        WrongSize,  // a sound picture whose header gives another size
+        Read,
+    };
+    Status status = Status::Unreadable;
+    QImage image; // when read: the picture, every pixel opaque
+    QSize size;   // when read or of the wrong size: the size its header gives
+};
 
-// Reads a picture file chosen by the user: any format Qt reads, recognised by its
-// content. The file is the program's one outside input, so the reader is shielded
-// from what could hang it or exhaust memory: only regular files are opened, files
-// whose inner lengths claim more than the file holds never reach the decoder, and
-// a picture is only decoded when its size fits a fixed pixel budget.
-// Returns nothing when the file is not a picture that can be read.
-std::optional<QImage> loadPictureFile(const QString &path);
+// Reads `path`. Transparent and partly transparent pixels are laid over `matte`.
+PictureRead readPictureFile(const QString &path, QSize wanted, const QColor &matte);
 
 // The same for a file's bytes already in memory.
-std::optional<QImage> loadPictureData(const QByteArray &data);
+PictureRead readPictureData(const QByteArray &data, QSize wanted, const QColor &matte);

@@ -434,15 +434,18 @@ void Form15::op_Click()
         CommonDialog1.Filter = PictureFilter;
         if (!CommonDialog1.ShowOpen(this))
             return;
-        const std::optional<QImage> loaded = loadPictureFile(CommonDialog1.FileName);
-        if (!loaded)
+        // The size comes from the file's checked header: a picture of another size
+        // is never decoded.
+        const PictureRead read = readPictureFile(CommonDialog1.FileName, QSize(4 * PieceSize, 4 * PieceSize),
+                                                 holder(18)->backColor());
+        if (read.status == PictureRead::Status::Unreadable)
             return;
-        image34_->setPicture(Picture::fromImage(*loaded));
-        if (image34_->width() != 4 * PieceSize || image34_->height() != 4 * PieceSize) {
+        if (read.status == PictureRead::Status::WrongSize) {
             showSizeWarning();
             image34_->setPicture(Picture::empty());
             return;
         }
+        image34_->setPicture(Picture::fromImage(read.image));
     }
     const WaitCursor hourglass;
     // All sixteen pieces exist before any holder changes, so a failure leaves the
