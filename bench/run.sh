@@ -29,6 +29,9 @@ echo
 echo "== One move"
 "$BUILD/bench/move_bench"
 echo
+echo "== Opening a picture: hostile files against the budget"
+"$BUILD/bench/picture_bench"
+echo
 echo "== Sound through a null sink"
 SDL_AUDIODRIVER=pulseaudio "$BUILD/bench/sound_bench" || echo "(no sound server)"
 echo

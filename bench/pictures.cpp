@@ -1,0 +1,152 @@
+// Picture benchmark: what opening a hostile file costs. For each file of a hostile
+// set (bombs, giants, formats the game refuses) and a few sound pictures, the time
+// the reader takes and how far the process's peak resident memory rises over it.
+// Budget: under 1 s and under 50 MB for every file.
+
+#include "pictures/PictureFile.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 256));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &body)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(body.size()), chunk.data());
+    const QByteArray typed = QByteArray(type) + body;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(typed), crc.data());
+    return chunk + typed + crc;
+}
+
+QByteArray textBombPng(const char *type, int count, bool afterPixels)
+{
+    QByteArray png = encoded(picture(200, 200), "PNG");
+    const QByteArray body = QByteArray("Comment\0\0", 9) + qCompress(QByteArray(8 * 1024 * 1024, '\0'), 9).mid(4);
+    QByteArray chunks;
+    for (int i = 0; i < count; ++i)
+        chunks += pngChunk(type, body);
+    return png.insert(afterPixels ? png.indexOf("IEND") - 4 : png.indexOf("IDAT") - 4, chunks);
+}
+
+QByteArray jpegWithEmptyScans(const QByteArray &jpeg, int extra)
+{
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    const qsizetype length = quint8(jpeg[sos + 2]) << 8 | quint8(jpeg[sos + 3]);
+    const QByteArray scan = jpeg.mid(sos, 2 + length);
+    QByteArray scans;
+    scans.reserve(scan.size() * extra);
+    for (int i = 0; i < extra; ++i)
+        scans += scan;
+    QByteArray out = jpeg;
+    return out.insert(out.size() - 2, scans);
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv); // the JPEG and GIF readers are plugins
+    QTemporaryDir folder;
+    const QByteArray jpeg200 = encoded(picture(200, 200), "JPEG");
+    const std::vector<std::pair<const char *, std::function<QByteArray()>>> files = {
+        {"200 x 200 BMP", [] { return encoded(picture(200, 200), "BMP"); }},
+        {"200 x 200 JPEG", [&] { return jpeg200; }},
+        {"200 x 200 progressive JPEG", [] { return encoded(picture(200, 200), "JPEG", true); }},
+        {"200 x 200 PNG", [] { return encoded(picture(200, 200), "PNG"); }},
+        {"PNG, 1000 zTXt chunks of 8 MB", [] { return textBombPng("zTXt", 1000, false); }},
+        {"PNG, 1000 iTXt chunks after the pixels", [] { return textBombPng("iTXt", 1000, true); }},
+        {"8192 x 8192 PNG", [] { return encoded(picture(8192, 8192), "PNG"); }},
+        {"8192 x 8192 progressive JPEG", [] { return encoded(picture(8192, 8192), "JPEG", true); }},
+        {"JPEG, 600000 empty scans", [&] { return jpegWithEmptyScans(jpeg200, 600000); }},
+        {"8192 x 8192 TIFF", [] { return encoded(picture(8192, 8192), "TIFF"); }},
+        {"8192 x 8192 WebP", [] { return encoded(picture(8192, 8192), "WEBP"); }},
+        {"SVG naming itself", [] {
+             return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                               "width='200' height='200'><image xlink:href='self.svg' width='200' height='200'/></svg>");
+         }},
+        {"SVGZ inflating to 300 MB", [] { return qCompress(QByteArray(300 * 1024 * 1024, ' '), 9).mid(4); }},
+    };
+    std::printf("%-42s %-11s %9s %12s\n", "file", "result", "ms", "peak +MB");
+    double worstMs = 0;
+    double worstMb = 0;
+    for (const auto &[name, make] : files) {
+        const QString path = folder.filePath(QStringLiteral("file"));
+        {
+            QFile out(path);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            out.write(make());
+        }
+        resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        const PictureRead read = readPictureFile(path, QSize(200, 200), QColor(0, 0, 255));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double mb = double(statusKb("VmHWM:") - before) / 1024;
+        static const char *const Results[] = {"refused", "wrong size", "read"};
+        std::printf("%-42s %-11s %9.2f %12.1f\n", name, Results[int(read.status)], ms, mb);
+        worstMs = std::max(worstMs, ms);
+        worstMb = std::max(worstMb, mb);
+    }
+    std::printf("worst: %.2f ms, %.1f MB (budget 1000 ms, 50 MB)\n", worstMs, worstMb);
+    return 0;
+}
