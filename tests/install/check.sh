@@ -17,9 +17,10 @@ expected=(
     usr/share/icons/hicolor/64x64/apps/org.example.Kvadrix.png
     usr/share/icons/hicolor/128x128/apps/org.example.Kvadrix.png
     usr/share/icons/hicolor/256x256/apps/org.example.Kvadrix.png
-    usr/share/kvadrix/Puzzles/sunset.bmp
-    usr/share/kvadrix/Puzzles/rings.jpg
-    usr/share/kvadrix/Puzzles/mosaic.gif
+    usr/share/kvadrix/Puzzles/cottage.bmp
+    usr/share/kvadrix/Puzzles/harbour.jpg
+    usr/share/kvadrix/Puzzles/skyline.jpg
+    usr/share/kvadrix/Puzzles/clock.gif
     usr/share/doc/kvadrix/copyright
 )
 for file in "${expected[@]}"; do

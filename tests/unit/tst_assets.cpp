@@ -1,3 +1,5 @@
+#include "pictures/PictureFile.h"
+#include "pictures/Pieces.h"
 #include "sound/Sounds.h"
 
 #include <QDirIterator>
@@ -7,6 +9,7 @@
 #include <QPicture>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -172,10 +175,37 @@ void TestAssets::logo()
     QVERIFY(lit > 2000);
 }
 
+// Mean absolute difference of two pieces over all pixels and channels, 0 to 255.
+double pieceDifference(const QImage &a, const QImage &b)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// Every sample, as the game reads it, cuts into sixteen pieces that differ visibly
+// from one another: a player who arranges it by eye arranges the tiles.
 void TestAssets::samplePictures()
 {
-    for (const char *name : {"sunset.bmp", "rings.jpg", "mosaic.gif"})
-        QCOMPARE(QImage(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles/") + name).size(), QSize(200, 200));
+    const QDir folder(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles"));
+    const QStringList samples = folder.entryList(QDir::Files);
+    QVERIFY2(samples.size() >= 4, qPrintable(samples.join(' ')));
+    for (const char *suffix : {".bmp", ".jpg", ".gif"})
+        QVERIFY2(!samples.filter(QLatin1String(suffix)).isEmpty(), suffix);
+    for (const QString &name : samples) {
+        const PictureRead read = readPictureFile(folder.filePath(name), QSize(200, 200), QColor(0, 0, 255));
+        QVERIFY2(read.status == PictureRead::Status::Read, qPrintable(name));
+        double weakest = 255;
+        for (int i = 0; i < 16; ++i)
+            for (int j = i + 1; j < 16; ++j)
+                weakest = std::min(weakest, pieceDifference(read.image.copy(pieceRect(i)), read.image.copy(pieceRect(j))));
+        qInfo("%s: weakest pair of pieces differs by %.1f", qPrintable(name), weakest);
+        QVERIFY2(weakest >= 12, qPrintable(QStringLiteral("%1: %2").arg(name).arg(weakest)));
+    }
 }
 
 QTEST_MAIN(TestAssets)

@@ -3,6 +3,7 @@
 //   artgen ART_FOLDER PUZZLES_FOLDER
 
 #include "Glyphs.h"
+#include "Samples.h"
 #include "Writers.h"
 
 #include <QDir>
@@ -198,66 +199,6 @@ QImage filmStrip()
     return strip;
 }
 
-// --- Sample puzzle pictures --------------------------------------------------
-
-QImage sunset()
-{
-    QImage image(200, 200, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 130);
-    sky.setColorAt(0, QColor(40, 20, 90));
-    sky.setColorAt(0.6, QColor(220, 90, 60));
-    sky.setColorAt(1, QColor(255, 200, 90));
-    painter.fillRect(0, 0, 200, 130, sky);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 236, 150));
-    painter.drawEllipse(QPointF(130, 118), 34, 34);
-    for (int band = 0; band < 14; ++band) {
-        painter.setBrush(mix(QColor(30, 60, 120), QColor(10, 20, 50), band / 13.0));
-        painter.drawRect(0, 130 + band * 5, 200, 5);
-        painter.setBrush(QColor(255, 210, 120, 160 - band * 10));
-        painter.drawRect(100 - band * 2, 131 + band * 5, 60 + band * 4, 2);
-    }
-    painter.setBrush(QColor(20, 10, 30));
-    QPainterPath hill;
-    hill.moveTo(0, 130);
-    hill.cubicTo(30, 90, 60, 100, 90, 130);
-    painter.drawPath(hill);
-    return image;
-}
-
-QImage rings()
-{
-    QImage image(200, 200, QImage::Format_RGB32);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const double d = std::hypot(x - 70.0, y - 90.0);
-            const double hue = std::fmod(d / 90.0 + x / 400.0, 1.0);
-            const double light = 0.45 + 0.2 * std::sin(d / 4.0);
-            image.setPixelColor(x, y, QColor::fromHslF(float(hue), 0.7f, float(light)));
-        }
-    return image;
-}
-
-QImage mosaic()
-{
-    QImage image(200, 200, QImage::Format_Indexed8);
-    QList<QRgb> cube;
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                cube << qRgb(r * 51, g * 51, b * 51);
-    image.setColorTable(cube);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const int u = (x + y) / 25, v = (x - y + 200) / 25;
-            const int r = (u * 2 + 1) % 6, g = (v + 2) % 6, b = (u + v) % 2 ? 5 : (x / 40) % 6;
-            image.setPixel(x, y, uint(r * 36 + g * 6 + b));
-        }
-    return image;
-}
-
 // Raw pixel rows, as the game embeds its board art: nothing to decode at start-up.
 bool saveRaw(const QImage &image, const QString &path)
 {
@@ -304,8 +245,10 @@ int main(int argc, char *argv[])
         ok &= save(icon(size), art + QStringLiteral("/icon%1.png").arg(size), "PNG");
     ok &= save(logo(), art + QStringLiteral("/logo.bmp"), "BMP");
     ok &= write4BitBmp(filmStrip(), art + QStringLiteral("/filmstrip.bmp"));
-    ok &= save(sunset(), puzzles + QStringLiteral("/sunset.bmp"), "BMP");
-    ok &= save(rings(), puzzles + QStringLiteral("/rings.jpg"), "JPEG", 92);
-    ok &= writeGif(mosaic(), puzzles + QStringLiteral("/mosaic.gif"));
+    ok &= save(cottageScene(), puzzles + QStringLiteral("/cottage.bmp"), "BMP");
+    ok &= save(harbourScene(), puzzles + QStringLiteral("/harbour.jpg"), "JPEG", 92);
+    ok &= save(skylineScene(), puzzles + QStringLiteral("/skyline.jpg"), "JPEG", 92);
+    ok &= writeGif(clockScene().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::PreferDither),
+                   puzzles + QStringLiteral("/clock.gif"));
     return ok ? 0 : 1;
 }
