@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <utility>
+
 int main(int argc, char *argv[])
 {
     // On a Wayland desktop the game runs through XWayland, where a window may still
@@ -14,6 +16,14 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // What SDL does not tell the sound server itself: the desktop entry's icon and the
+    // event role, which puts the effects under the desktop's "system sounds" volume.
+    // Set while the process has one thread, as the environment must be.
+    for (const auto &[name, value] : {std::pair{"PULSE_PROP_application.icon_name", "org.example.Kvadrix"},
+                                      std::pair{"PULSE_PROP_media.role", "event"}})
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
 
     // Before Qt or SDL start threads of their own; the signals are handled once the
     // window exists.

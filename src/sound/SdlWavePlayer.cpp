@@ -67,7 +67,12 @@ bool SdlWavePlayer::openDevice()
         return false;
     if (!subsystemUp_) {
         sdl_->LogSetOutputFunction([](void *, int, SDL_LogPriority, const char *) {}, nullptr);
+        // How a desktop's mixer shows the stream: by the game's name and the stream's
+        // own (its icon and role come from main.cpp where SDL cannot set them).
+        sdl_->SetHint(SDL_HINT_APP_NAME, "Kvadrix");
         sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kvadrix");
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kvadrix sound effects");
+        sdl_->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "event");
         silenceAlsaErrors();
         subsystemUp_ = sdl_->InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!subsystemUp_)

@@ -40,8 +40,13 @@ PULSE_PID=$!
 eventually "[[ -S $WORK/pulse/native ]]" || fail "the sound server did not start"
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native" start_game
 move_once "with sound"
-eventually 'PULSE_SERVER="unix:$WORK/pulse/native" pactl list short sink-inputs | grep -q .' ||
+eventually 'PULSE_SERVER="unix:$WORK/pulse/native" pactl list sink-inputs >"$WORK/inputs" && grep -q Sink "$WORK/inputs"' ||
     fail "the game has no stream on the sound server"
+# A desktop's mixer names the stream after the game and governs it as event sounds.
+for property in 'application.name = "Kvadrix"' 'media.name = "Kvadrix sound effects"' 'media.role = "event"' \
+    'application.icon_name = "org.example.Kvadrix"'; do
+    grep -qF "$property" "$WORK/inputs" || fail "the stream lacks $property: $(grep -E 'application|media' "$WORK/inputs")"
+done
 kill -9 "$PULSE_PID"
 wait "$PULSE_PID" 2>/dev/null || true
 for _ in 1 2 3; do move_once "after the sound server died"; done
