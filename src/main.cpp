@@ -1,5 +1,6 @@
 #include "sound/SdlWavePlayer.h"
 #include "sound/Sounds.h"
+#include "toolkit/CommandLine.h"
 #include "toolkit/TerminationSignals.h"
 #include "window/Form15.h"
 #include "window/MenuBarStyle.h"
@@ -7,10 +8,26 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <utility>
 
 int main(int argc, char *argv[])
 {
+    const CommandLine command = readCommandLine(argc, argv);
+    switch (command.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(versionText()), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n", qPrintable(command.message));
+        return 2;
+    case CommandLine::Action::Play:
+        break;
+    }
+
     // On a Wayland desktop the game runs through XWayland, where a window may still
     // place itself and so open centred. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -28,6 +45,12 @@ int main(int argc, char *argv[])
     // Before Qt or SDL start threads of their own; the signals are handled once the
     // window exists.
     TerminationSignals::block();
+
+    // Qt would abort the process, core and all, when the display cannot be reached.
+    if (const QString problem = unreachableDisplay(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made

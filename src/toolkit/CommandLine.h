@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// What the command line asks for. The game takes no arguments; it answers --help
+// and --version as programs on Linux do, without a display, and refuses anything
+// else with a one-line message.
+struct CommandLine
+{
+    enum class Action {
+        Play,
+        ShowHelp,
+        ShowVersion,
+        Refuse, // exit status 2, with `message` on standard error
+    };
+    Action action = Action::Play;
+    QString message;
+};
+
+CommandLine readCommandLine(int argc, char *argv[]);
+
+// The text --help prints; the manual page says the same.
+QString usageText();
+
+// The text --version prints.
+QString versionText();
+
+// When the game would run on X but no X display can be reached: the one line that
+// says so. Empty when the display is reachable or another platform is in use.
+QString unreachableDisplay();

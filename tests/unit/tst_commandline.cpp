@@ -1,0 +1,60 @@
+#include "toolkit/CommandLine.h"
+
+#include <QProcess>
+#include <QTest>
+
+// The real program, as a shell or a desktop starts it, with no display needed.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+};
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString none = QStringLiteral(":97"); // no server listens there
+    QTest::newRow("--help") << QStringList{"--help"} << none << 0 << usageText() << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << none << 0 << usageText() << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << none << 0 << QStringLiteral("kvadrix 3.0\n") << QString();
+    QTest::newRow("unknown option") << QStringList{"--fullscreen"} << none << 2 << QString()
+                                    << QStringLiteral("kvadrix: unknown option 'fullscreen'; try 'kvadrix --help'\n");
+    QTest::newRow("an argument") << QStringList{"picture.bmp"} << none << 2 << QString()
+                                 << QStringLiteral("kvadrix: unexpected argument 'picture.bmp'; try 'kvadrix --help'\n");
+    QTest::newRow("no display") << QStringList{} << none << 1 << QString()
+                                << QStringLiteral("kvadrix: cannot open display \":97\"\n");
+    QTest::newRow("DISPLAY unset") << QStringList{} << QString() << 1 << QString()
+                                   << QStringLiteral("kvadrix: cannot open display \"\"\n");
+}
+
+void TestCommandLine::answers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(KVADRIX_EXECUTABLE), arguments);
+    QVERIFY(game.waitForFinished(60000));
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit); // no abort, no core
+    QCOMPARE(game.exitCode(), status);
+    QCOMPARE(QString::fromLocal8Bit(game.readAllStandardOutput()), out);
+    QCOMPARE(QString::fromLocal8Bit(game.readAllStandardError()), err);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
