@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 // Tells whether another instance of the program runs for this user. The first
 // instance holds an advisory lock on a file in a folder of the user's own; the kernel
@@ -11,6 +15,8 @@
 // (a cleaner deleting the file) never makes a running game think it is the second.
 // When no lock can be had, or the file or its folder could be another user's, the
 // process counts as the first: nobody else can keep the game from starting.
+// Beside the lock lies a socket (mode 0600) on which the first instance hears a later
+// start ask it to come to the front.
 class SingleInstance
 {
 public:
@@ -22,6 +28,12 @@ public:
     // Takes the lock unless another process holds it; true when one does.
     bool anotherIsRunning();
 
+    // In the first instance: calls `show` whenever a later start asks for it.
+    void listenForShowRequests(std::function<void()> show);
+
+    // In a later start: asks the first instance to come to the front.
+    void askRunningToShow() const;
+
     // In the user's runtime folder; without one, in a folder of the user's own under
     // the temporary folder, made with mode 0700.
     static QString defaultLockPath();
@@ -32,8 +44,13 @@ public:
 
 private:
     bool takeLock();
+    QString socketPath() const;
+    void answerRequest();
 
     QString lockPath_;
     int fd_ = -1;
     std::optional<bool> another_;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> requests_;
+    std::function<void()> show_;
 };

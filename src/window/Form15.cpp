@@ -254,9 +254,12 @@ void Form15::Form_Load()
 {
     const bool firstRun = RestartMark != 5;
     if (instance_.anotherIsRunning()) {
+        instance_.askRunningToShow();
         unload();
         return;
     }
+    if (firstRun)
+        instance_.listenForShowRequests([this] { bringToFront(); });
     menuItem("son")->setEnabled(false);
     menuItem("soff")->setEnabled(false);
     if (firstRun) {
@@ -505,6 +508,16 @@ void Form15::changeEvent(QEvent *event)
     if (restored || (event->type() == QEvent::ActivationChange && isActiveWindow()))
         bringModalForward();
     QMainWindow::changeEvent(event);
+}
+
+// A later start of the game asks the running one to show itself.
+void Form15::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    bringModalForward();
 }
 
 void Form15::bringModalForward()

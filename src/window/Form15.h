@@ -87,6 +87,7 @@ private:
     void DrawPreview();
     void CheckSolved();
     void showSizeWarning();
+    void bringToFront();
     void bringModalForward();
     void unload();
     void Form_Unload();
