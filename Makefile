@@ -1,20 +1,34 @@
-# `make run` and `make test` set up everything a fresh Debian 12 machine needs.
+# `make run` and `make test` set up everything a fresh Debian 12 machine needs:
+# `run` only what playing takes, `test` also every tool the tests use.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# CI treats compiler warnings as errors.
+WERROR ?= $(if $(CI),ON,OFF)
+MAKEFLAGS += --no-print-directory
+CONFIGURE = cmake -S . --log-level=WARNING -DKVADRIX_WERROR=$(WERROR)
 
-.PHONY: all deps build run test sanitize-test fuzz-test fuzz bench package clean
+.PHONY: all deps test-deps game build run test sanitize-test fuzz-test fuzz bench package clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+test-deps:
+	@scripts/install-deps.sh --test
 
-run: build
+# The game and the generators it needs, nothing else.
+game: deps
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	@cmake --build $(BUILD) -j $(JOBS) --target kvadrix
+
+run: game
 	$(BUILD)/kvadrix
+
+# Everything: the game, the tests, the benchmarks.
+build: test-deps
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	@cmake --build $(BUILD) -j $(JOBS)
 
 # Sanitizer reports fail a test: errors abort, leaks end with a non-zero status.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
@@ -24,17 +38,17 @@ FUZZ_SECONDS ?= 20
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory sanitize-test fuzz-test
+	@$(MAKE) sanitize-test fuzz-test
 
-sanitize-test: deps
-	cmake -S . -B $(BUILD)-sanitize -DKVADRIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD)-sanitize -j $(JOBS)
+sanitize-test: test-deps
+	@$(CONFIGURE) -B $(BUILD)-sanitize -DKVADRIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^install$$'
 
 # A short fixed-time run; `make fuzz FUZZ_SECONDS=3600` for a long one.
-fuzz-test: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DKVADRIX_FUZZ=ON -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)-fuzz --target picture_fuzzer artgen -j $(JOBS)
+fuzz-test: test-deps
+	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DKVADRIX_FUZZ=ON -DBUILD_TESTING=OFF
+	@cmake --build $(BUILD)-fuzz --target picture_fuzzer artgen -j $(JOBS)
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 fuzz: fuzz-test
@@ -42,8 +56,11 @@ fuzz: fuzz-test
 bench: build
 	bench/run.sh $(BUILD)
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+# A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_3.0_amd64.deb
+package: deps
+	@$(CONFIGURE) -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	@cmake --build $(BUILD)-release -j $(JOBS) --target kvadrix documentation
+	cd $(BUILD)-release && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPicture>
 #include <QProcess>
@@ -156,7 +157,20 @@ void TestAssets::icon()
         for (int x = 0; x < 32; ++x)
             cream |= icon.pixelColor(x, y) == QColor(233, 233, 190);
     QVERIFY(cream);
-    QCOMPARE(QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon256.png")).size(), QSize(256, 256));
+    for (int size : {16, 24, 48, 64, 128, 256})
+        QCOMPARE(QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon%1.png").arg(size)).size(), QSize(size, size));
+    // The scalable icon is the same design: drawn at 128 px it matches the bitmap.
+    QImageReader svg(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon.svg"), "svg");
+    svg.setScaledSize(QSize(128, 128));
+    const QImage scalable = svg.read().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!scalable.isNull(), qPrintable(svg.errorString()));
+    const QImage bitmap = QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon128.png")).convertToFormat(QImage::Format_ARGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            difference += qAbs(qAlpha(scalable.pixel(x, y)) - qAlpha(bitmap.pixel(x, y))) +
+                          qAbs(qRed(scalable.pixel(x, y)) - qRed(bitmap.pixel(x, y)));
+    QVERIFY2(difference / (128 * 128 * 2) < 6, qPrintable(QString::number(difference / (128.0 * 128 * 2))));
 }
 
 void TestAssets::logo()

@@ -117,20 +117,57 @@ QPicture background()
     return picture;
 }
 
+// The icon's design on a 32-unit square: the figures 15, cream with a dark edge.
+QPainterPath iconOutline()
+{
+    QPainterPath outline = strokeOutline(figure('1', 6), 6, QPointF(5, 4), 1.0);
+    outline.addPath(strokeOutline(figure('5', 9), 6, QPointF(17, 4), 1.0));
+    return outline;
+}
+const QColor IconFill(233, 233, 190);
+const QColor IconEdge(40, 32, 16);
+
 QImage icon(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    const double scale = size / 32.0;
-    QPainterPath outline = strokeOutline(figure('1', 6), 6, QPointF(5, 4), 1.0);
-    outline.addPath(strokeOutline(figure('5', 9), 6, QPointF(17, 4), 1.0));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scale, scale);
-    painter.setPen(QPen(QColor(40, 32, 16), 1.0));
-    painter.setBrush(QColor(233, 233, 190));
-    painter.drawPath(outline);
+    painter.scale(size / 32.0, size / 32.0);
+    painter.setPen(QPen(IconEdge, 1.0));
+    painter.setBrush(IconFill);
+    painter.drawPath(iconOutline());
     return image;
+}
+
+// The same design as a scalable picture, the outline written out as SVG path data.
+QByteArray iconSvg()
+{
+    const QPainterPath outline = iconOutline();
+    QByteArray d;
+    const auto point = [&d](const QPainterPath::Element &e) { d += QByteArray::number(e.x, 'f', 3) + ' ' + QByteArray::number(e.y, 'f', 3); };
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        if (e.isMoveTo()) {
+            d += 'M';
+        } else if (e.isLineTo()) {
+            d += 'L';
+        } else if (e.isCurveTo()) {
+            d += 'C';
+            point(e);
+            d += ' ';
+            point(outline.elementAt(++i));
+            d += ' ';
+            point(outline.elementAt(++i));
+            continue;
+        }
+        point(e);
+    }
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">\n"
+                      "  <path fill=\"") + IconFill.name().toLatin1() + "\" stroke=\"" + IconEdge.name().toLatin1() +
+           "\" stroke-width=\"1\" fill-rule=\"" + (outline.fillRule() == Qt::WindingFill ? "nonzero" : "evenodd") +
+           "\" d=\"" + d + "\"/>\n</svg>\n";
 }
 
 // --- About box --------------------------------------------------------------
@@ -241,8 +278,10 @@ int main(int argc, char *argv[])
     ok &= saveRaw(blankTile(), art + QStringLiteral("/blank.rgb"));
     ok &= background().save(art + QStringLiteral("/background.pic"));
     ok &= saveRaw(icon(32), art + QStringLiteral("/icon32.argb"));
-    for (int size : {32, 48, 64, 128, 256})
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok &= save(icon(size), art + QStringLiteral("/icon%1.png").arg(size), "PNG");
+    QFile svg(art + QStringLiteral("/icon.svg"));
+    ok &= svg.open(QIODevice::WriteOnly | QIODevice::Truncate) && svg.write(iconSvg()) > 0;
     ok &= save(logo(), art + QStringLiteral("/logo.bmp"), "BMP");
     ok &= write4BitBmp(filmStrip(), art + QStringLiteral("/filmstrip.bmp"));
     ok &= save(cottageScene(), puzzles + QStringLiteral("/cottage.bmp"), "BMP");

@@ -34,7 +34,11 @@ void put32(std::vector<uint8_t> &out, uint32_t v)
     put16(out, uint16_t(v >> 16));
 }
 
-void tag(std::vector<uint8_t> &out, const char *fourCC) { out.insert(out.end(), fourCC, fourCC + 4); }
+void tag(std::vector<uint8_t> &out, const char *fourCC)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(fourCC[i]));
+}
 
 std::vector<uint8_t> waveImage(const Effect &e)
 {
