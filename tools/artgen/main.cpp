@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPicture>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +268,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A build machine may have no runtime folder, and Qt would say so at every build.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QGuiApplication app(argc, argv);
     const QString art = QString::fromLocal8Bit(argv[1]), puzzles = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(art);
