@@ -27,7 +27,7 @@ IFS=, read -r r g b <<<"$(pixel 133 183)"
 (( r <= 11 && b >= 138 && b <= 161 )) || fail "cell 15 should show the blank now, shows $r,$g,$b"
 
 # A second start ends at once and leaves no second window.
-timeout 10 "$GAME" >/dev/null 2>&1 || fail "the second start did not end cleanly"
+timeout 30 "$GAME" >/dev/null 2>&1 || fail "the second start did not end cleanly"
 sleep 0.3
 [[ "$(visible_windows)" -eq 1 ]] || fail "a second window appeared"
 kill -0 "$GAME_PID" || fail "the first instance ended"

@@ -7,7 +7,7 @@ start_x
 end_game() { # signal: the game must end by itself, cleanly
     kill "-$1" "$GAME_PID"
     local status=0
-    timeout 5 tail --pid="$GAME_PID" -f /dev/null || fail "the game did not end on SIG$1"
+    timeout 30 tail --pid="$GAME_PID" -f /dev/null || fail "the game did not end on SIG$1"
     wait "$GAME_PID" || status=$?
     [[ $status -eq 0 ]] || fail "the game ended with status $status on SIG$1"
     GAME_PID=

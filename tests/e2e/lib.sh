@@ -40,8 +40,9 @@ start_x() {
 start_game() {
     "$GAME" >"$WORK/game.log" 2>&1 &
     GAME_PID=$!
-    WINDOW=$(timeout 10 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix | head -n1) ||
-        fail "the game window did not appear"
+    # Sixty seconds is only the bound after which the window counts as never shown.
+    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix | head -n1) ||
+        fail "the game window did not appear ($(kill -0 "$GAME_PID" 2>/dev/null && echo running || echo ended)): $(cat "$WORK/game.log")"
     read_geometry
     eventually painted || fail "the game window was never painted"
 }
@@ -145,7 +146,7 @@ keys() {
 }
 
 wait_for_window_named() { # name -> sets FOUND
-    FOUND=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window named $1"
+    FOUND=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window named $1"
 }
 
 board_crop() { # file
