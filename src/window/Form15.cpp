@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -139,9 +141,13 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
     client_->setFixedSize(ClientWidth, ClientHeight);
     client_->setAccessibleName(QStringLiteral("Board"));
+    // The board holds the keyboard focus, so that it comes back to the board when a
+    // menu chosen by its keys closes; its keys go on to the window (keyPressEvent).
+    client_->setFocusPolicy(Qt::StrongFocus);
     client_->setBackColor(Navy);
     client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
     setCentralWidget(client_);
+    client_->setFocus();
 
     centring_ = new WindowCentring(this);
     createControls();
@@ -509,6 +515,48 @@ void Form15::Timer1_Timer()
 {
     MarqueeStep = nextMarqueeStep(MarqueeStep);
     setCaption(marqueeFrame(MarqueeStep));
+}
+
+namespace {
+
+// The direction an arrow key slides a tile; nothing for any other key.
+std::optional<board::Direction> arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return board::Direction::Up;
+    case Qt::Key_Down:
+        return board::Direction::Down;
+    case Qt::Key_Left:
+        return board::Direction::Left;
+    case Qt::Key_Right:
+        return board::Direction::Right;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// The keyboard plays as the mouse does: an arrow is a mouse-down on the tile it
+// slides, and while the whole picture is shown, a key that a player would try to
+// leave it with is a mouse-down on the picture (its menus are greyed then).
+void Form15::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<board::Direction> direction = arrowDirection(event->key());
+    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool leavesOverlay = direction || event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space ||
+                               event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && image35_->isVisible() && leavesOverlay) {
+        Image35_MouseDown();
+        return;
+    }
+    if (plain && direction) {
+        if (const int k = board::cellSlidingTowards(readBoard(), *direction); k != 0 && cell(k)->isEnabled())
+            cellMouseDown(k);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form15::changeEvent(QEvent *event)
