@@ -1,5 +1,6 @@
 #include "board/Board.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -24,6 +25,44 @@ int cellLeft(int cell) { return BoardLeft + CellSize * ((cell - 1) % 4); }
 int cellTop(int cell) { return BoardTop + CellSize * ((cell - 1) / 4); }
 
 std::span<const int> neighbours(int cell) { return NeighbourTable.at(cell - 1); }
+
+int blankNeighbour(const Layout &board, int cell)
+{
+    int found = 0;
+    for (int n : neighbours(cell))
+        if (board[std::size_t(n - 1)] == Blank)
+            found = n;
+    return found;
+}
+
+int cellSlidingTowards(const Layout &board, Direction direction)
+{
+    const auto blankAt = std::find(board.begin(), board.end(), Blank);
+    if (blankAt == board.end())
+        return 0;
+    const int blank = int(blankAt - board.begin());
+    const int row = blank / 4, column = blank % 4;
+    // A tile moving up comes from below the blank, and so on.
+    switch (direction) {
+    case Direction::Up:
+        return row < 3 ? blank + 4 + 1 : 0;
+    case Direction::Down:
+        return row > 0 ? blank - 4 + 1 : 0;
+    case Direction::Left:
+        return column < 3 ? blank + 1 + 1 : 0;
+    case Direction::Right:
+        return column > 0 ? blank - 1 + 1 : 0;
+    }
+    return 0;
+}
+
+bool isSolved(const Layout &board)
+{
+    for (int i = 1; i <= 15; ++i)
+        if (board[std::size_t(i - 1)] != i)
+            return false;
+    return true;
+}
 
 int inversionCount(const Layout &layout)
 {

@@ -25,6 +25,30 @@ std::span<const int> neighbours(int cell);
 // every move changes the permutation parity and the blank's row together.
 int inversionCount(const Layout &layout);
 
+// The hidden holders of the tile pictures, by their numbers: the blank tile, tile t
+// (1 to 15), the final piece.
+inline constexpr int BlankHolder = 17;
+constexpr int tileHolder(int tile) { return BlankHolder + tile; }
+inline constexpr int FinalPieceHolder = 33;
+
+// What a cell shows, found by picture identity: a tile number 1 to 15, the blank,
+// the final piece, or anything else. A board is a Layout of these, cells 1 to 16.
+inline constexpr int Blank = 0;
+inline constexpr int FinalPiece = 16;
+inline constexpr int Unknown = -1;
+
+// The neighbour of `cell` that holds the blank, 0 when none does: the move rule's
+// tests in their order, of which at most one can succeed.
+int blankNeighbour(const Layout &board, int cell);
+
+// Where a tile would slide from, to move in `direction` into the blank: the blank's
+// neighbour on the other side. 0 when the blank has none there.
+enum class Direction { Up, Down, Left, Right };
+int cellSlidingTowards(const Layout &board, Direction direction);
+
+// Cells 1 to 15 hold tiles 1 to 15; cell 16 is never looked at.
+bool isSolved(const Layout &board);
+
 // r * 49 rounded to the nearest integer, halves to even, for r in [0, 1).
 int firstLayoutIndex(double r);
 

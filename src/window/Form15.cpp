@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -139,9 +141,13 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
     client_->setFixedSize(ClientWidth, ClientHeight);
     client_->setAccessibleName(QStringLiteral("Board"));
+    // The board holds the keyboard focus, so that it comes back to the board when a
+    // menu chosen by its keys closes; its keys go on to the window (keyPressEvent).
+    client_->setFocusPolicy(Qt::StrongFocus);
     client_->setBackColor(Navy);
     client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
     setCentralWidget(client_);
+    client_->setFocus();
 
     centring_ = new WindowCentring(this);
     createControls();
@@ -177,11 +183,11 @@ void Form15::createControls()
         box->setBackColor(back);
         box->setPicture(picture);
         box->hide();
-        holders_[static_cast<std::size_t>(number - 17)] = box;
+        holders_[static_cast<std::size_t>(number - board::BlankHolder)] = box;
     };
-    makeHolder(17, Navy, Picture::fromImage(tileArt(QStringLiteral("blank.rgb"))));
+    makeHolder(board::BlankHolder, Navy, Picture::fromImage(tileArt(QStringLiteral("blank.rgb"))));
     for (int tile = 1; tile <= 15; ++tile)
-        makeHolder(17 + tile, Blue, Picture::fromImage(tileArt(QStringLiteral("tile%1.rgb").arg(tile, 2, 10, QLatin1Char('0')))));
+        makeHolder(board::tileHolder(tile), Blue, Picture::fromImage(tileArt(QStringLiteral("tile%1.rgb").arg(tile, 2, 10, QLatin1Char('0')))));
 
     const auto makeWholePictureBox = [this](const QString &name, const QColor &back) {
         auto *box = new PictureBox(name, client_);
@@ -195,7 +201,7 @@ void Form15::createControls()
     image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
     image35_->setAccessibleName(QStringLiteral("Whole picture"));
     connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
-    makeHolder(33, Blue, Picture());
+    makeHolder(board::FinalPieceHolder, Blue, Picture());
 }
 
 void Form15::createMenus()
@@ -265,13 +271,13 @@ void Form15::Form_Load()
     if (firstRun) {
         if (const QString folder = puzzlesFolder(); !folder.isEmpty())
             QDir::setCurrent(folder);
-        holder(33)->setPicture(holder(17)->picture());
+        holder(board::FinalPieceHolder)->setPicture(holder(board::BlankHolder)->picture());
     }
     DrawPreview();
     if (firstRun) {
         DefaultPics[0] = image35_->image();
         DefaultPics[1] = client_->picture();
-        DefaultPics[2] = holder(17)->image();
+        DefaultPics[2] = holder(board::BlankHolder)->image();
     }
     centreOnScreen();
     setMenuEnabled("ng", false);
@@ -291,28 +297,46 @@ void Form15::centreOnScreen()
 void Form15::deal(const board::Layout &layout)
 {
     for (int k = 1; k <= board::CellCount; ++k)
-        cell(k)->setPicture(holder(17 + layout[static_cast<std::size_t>(k - 1)])->picture());
+        cell(k)->setPicture(holder(board::tileHolder(layout[static_cast<std::size_t>(k - 1)]))->picture());
 }
 
-// What a screen reader says of a cell: the tile it holds, found by identity.
-void Form15::nameCell(int k)
+int Form15::shownBy(int k) const
 {
     const Picture shown = cell(k)->picture();
+    if (shown == holder(board::BlankHolder)->picture())
+        return board::Blank;
+    for (int tile = 1; tile <= 15; ++tile)
+        if (shown == holder(board::tileHolder(tile))->picture())
+            return tile;
+    return shown == holder(board::FinalPieceHolder)->picture() ? board::FinalPiece : board::Unknown;
+}
+
+board::Layout Form15::readBoard() const
+{
+    board::Layout state{};
+    for (int k = 1; k <= board::CellCount; ++k)
+        state[std::size_t(k - 1)] = shownBy(k);
+    return state;
+}
+
+// What a screen reader says of a cell: the tile it holds.
+void Form15::nameCell(int k)
+{
+    const int shown = shownBy(k);
     QString name;
-    if (shown == holder(17)->picture())
+    if (shown == board::Blank)
         name = QStringLiteral("Blank");
-    else if (shown == holder(33)->picture())
+    else if (shown == board::FinalPiece)
         name = QStringLiteral("Final piece");
-    for (int tile = 1; tile <= 15 && name.isEmpty(); ++tile)
-        if (shown == holder(17 + tile)->picture())
-            name = QStringLiteral("Tile %1").arg(tile);
+    else if (shown != board::Unknown)
+        name = QStringLiteral("Tile %1").arg(shown);
     cell(k)->setAccessibleName(name);
 }
 
 void Form15::DrawPreview()
 {
     for (int i = 0; i < PieceCount; ++i)
-        image35_->paintPicture(holder(18 + i)->picture(), pieceRect(i).left(), pieceRect(i).top(),
+        image35_->paintPicture(holder(board::tileHolder(1) + i)->picture(), pieceRect(i).left(), pieceRect(i).top(),
                                QRect(0, 0, PieceSize, PieceSize));
 }
 
@@ -340,14 +364,9 @@ void Form15::moveTile(int k)
 {
     // The exchange is complete before the move sound yields, and the yield lets no
     // mouse or key event run, so the solved test sees the board this move left.
-    const Picture blank = holder(17)->picture();
-    int blankNeighbour = 0;
-    for (int n : board::neighbours(k))
-        if (cell(n)->picture() == blank)
-            blankNeighbour = n;
-    if (blankNeighbour != 0) {
-        cell(blankNeighbour)->setPicture(cell(k)->picture());
-        cell(k)->setPicture(blank);
+    if (const int blank = board::blankNeighbour(readBoard(), k); blank != 0) {
+        cell(blank)->setPicture(cell(k)->picture());
+        cell(k)->setPicture(holder(board::BlankHolder)->picture());
         sounds_.PlaySnd(61, Sounds::Yield::AllButUserInput);
         if (unloaded_)
             return;
@@ -357,10 +376,9 @@ void Form15::moveTile(int k)
 
 void Form15::CheckSolved()
 {
-    for (int i = 1; i <= 15; ++i)
-        if (!(cell(i)->picture() == holder(17 + i)->picture()))
-            return;
-    cell(16)->setPicture(holder(33)->picture());
+    if (!board::isSolved(readBoard()))
+        return;
+    cell(16)->setPicture(holder(board::FinalPieceHolder)->picture());
     menuItem("son")->setChecked(false);
     menuItem("soff")->setChecked(true);
     setMenuEnabled("ng", true);
@@ -440,7 +458,7 @@ void Form15::op_Click()
         // The size comes from the file's checked header: a picture of another size
         // is never decoded.
         const PictureRead read = readPictureFile(CommonDialog1.FileName, QSize(4 * PieceSize, 4 * PieceSize),
-                                                 holder(18)->backColor());
+                                                 holder(board::tileHolder(1))->backColor());
         if (read.status == PictureRead::Status::Unreadable)
             return;
         if (read.status == PictureRead::Status::WrongSize) {
@@ -453,17 +471,17 @@ void Form15::op_Click()
     const WaitCursor hourglass;
     // All sixteen pieces exist before any holder changes, so a failure leaves the
     // tiles, the menus and the game as they were.
-    const auto pieces = cutIntoPieces(image34_->picture(), holder(18)->backColor());
+    const auto pieces = cutIntoPieces(image34_->picture(), holder(board::tileHolder(1))->backColor());
     if (!pieces)
         return;
     if (!restoring)
         menuItem("rfr")->setEnabled(true);
     for (int i = 0; i < PieceCount; ++i)
-        holder(18 + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
+        holder(board::tileHolder(1) + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
     image35_->setPicture(image34_->image());
     if (!restoring) {
         client_->setPicture(Picture::empty());
-        holder(17)->setPicture(Picture::empty());
+        holder(board::BlankHolder)->setPicture(Picture::empty());
     }
     nor_Click();
 }
@@ -474,7 +492,7 @@ void Form15::rfr_Click()
     RestoreMark = 5;
     image34_->setPicture(DefaultPics[0]);
     client_->setPicture(DefaultPics[1]);
-    holder(17)->setPicture(DefaultPics[2]);
+    holder(board::BlankHolder)->setPicture(DefaultPics[2]);
     op_Click();
     if (unloaded_)
         return;
@@ -497,6 +515,48 @@ void Form15::Timer1_Timer()
 {
     MarqueeStep = nextMarqueeStep(MarqueeStep);
     setCaption(marqueeFrame(MarqueeStep));
+}
+
+namespace {
+
+// The direction an arrow key slides a tile; nothing for any other key.
+std::optional<board::Direction> arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return board::Direction::Up;
+    case Qt::Key_Down:
+        return board::Direction::Down;
+    case Qt::Key_Left:
+        return board::Direction::Left;
+    case Qt::Key_Right:
+        return board::Direction::Right;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// The keyboard plays as the mouse does: an arrow is a mouse-down on the tile it
+// slides, and while the whole picture is shown, a key that a player would try to
+// leave it with is a mouse-down on the picture (its menus are greyed then).
+void Form15::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<board::Direction> direction = arrowDirection(event->key());
+    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool leavesOverlay = direction || event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space ||
+                               event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (plain && image35_->isVisible() && leavesOverlay) {
+        Image35_MouseDown();
+        return;
+    }
+    if (plain && direction) {
+        if (const int k = board::cellSlidingTowards(readBoard(), *direction); k != 0 && cell(k)->isEnabled())
+            cellMouseDown(k);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form15::changeEvent(QEvent *event)

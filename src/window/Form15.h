@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/Board.h"
 #include "toolkit/OpenFileDialog.h"
 #include "toolkit/Picture.h"
 #include "toolkit/SingleInstance.h"
@@ -45,7 +46,10 @@ public:
 
     PictureBox *cell(int k) const { return cells_.at(k - 1); }
     // Image17 (blank tile) to Image33 (final piece) by their number.
-    PictureBox *holder(int number) const { return holders_.at(number - 17); }
+    PictureBox *holder(int number) const { return holders_.at(std::size_t(number - board::BlankHolder)); }
+
+    // What every cell shows, by picture identity (board::Blank, a tile, ...).
+    board::Layout readBoard() const;
     PictureBox *image34() const { return image34_; }
     PictureBox *image35() const { return image35_; }
     QAction *menuItem(const char *name) const;
@@ -72,6 +76,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -83,6 +88,7 @@ private:
     void setCellsEnabled(bool enabled);
     void centreOnScreen();
     void moveTile(int k);
+    int shownBy(int k) const;
     void nameCell(int k);
     void DrawPreview();
     void CheckSolved();
@@ -96,7 +102,7 @@ private:
     SingleInstance instance_;
     PictureBox *client_ = nullptr;
     std::array<PictureBox *, 16> cells_{};
-    std::array<PictureBox *, 17> holders_{};
+    std::array<PictureBox *, board::FinalPieceHolder - board::BlankHolder + 1> holders_{};
     PictureBox *image34_ = nullptr;
     PictureBox *image35_ = nullptr;
     QTimer *Timer1 = nullptr;

@@ -9,16 +9,6 @@ ART=${4:?usage: $0 KVADRIX BOARDTOOL PRESSER ART_FOLDER}
 start_x
 start_game
 
-# BOARD: the cells as the screen shows them; PRESSES: a way to solve them.
-read_board() {
-    screenshot
-    local out
-    out=$("$BOARDTOOL" "$WORK/shot.png" $((WIN_X + 8)) $((CLIENT_Y + 8)) "$ART")
-    BOARD=$(sed -n 1p <<<"$out")
-    PRESSES=$(sed -n 2p <<<"$out")
-}
-board_is() { read_board; [[ "$BOARD" == "$1" ]]; }
-
 # Presses on the cells given, in turn, sent back to back (COUNT in all, the cells
 # taken again from the first when there are more presses than cells).
 press_cells() { # count cell...
@@ -44,7 +34,7 @@ eventually '[[ "$(tr " " "\n" <<<"$BOARD" | grep -c .)" -eq 16 ]] && read_board 
 after=$((last == 16 ? 15 : 16))
 (( last == 16 )) && after=$([[ "$(cut -d' ' -f15 <<<"$BOARD")" == 0 ]] && echo 15 || echo 12)
 press_burst "$last" "$after"
-solved="1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"
+solved=$SOLVED
 eventually '[[ "$(caption_pair)" == "Kvadrix|Kvadrix" ]]' || fail "the solve was not recognised: caption $(caption_pair)"
 eventually "board_is '$solved'" || fail "the board is not solved after the solving press: $BOARD"
 keys alt+w

@@ -125,6 +125,18 @@ start_wm() {
         fail "the window manager did not start on $DISPLAY: $(cat "$WORK/wm.log")"
 }
 
+# BOARD: the cells as the screen shows them; PRESSES: a way to solve them. Needs
+# BOARDTOOL and ART, the board tool and the folder of the built-in art.
+read_board() {
+    screenshot
+    local out
+    out=$("$BOARDTOOL" "$WORK/shot.png" $((WIN_X + 8)) $((CLIENT_Y + 8)) "$ART")
+    BOARD=$(sed -n 1p <<<"$out")
+    PRESSES=$(sed -n 2p <<<"$out")
+}
+board_is() { read_board; [[ "$BOARD" == "$1" ]]; }
+SOLVED="1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"
+
 visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }
 
 pass() {

@@ -17,6 +17,11 @@ private slots:
     void layoutsArePermutationsWithBlankLast();
     void inversionCountsAndParity();
     void neighboursAreOrthogonalWithoutWrap();
+    void blankNeighbour_data();
+    void blankNeighbour();
+    void cellSlidingTowards_data();
+    void cellSlidingTowards();
+    void solvedLooksAtCellsOneToFifteen();
     void firstLayoutIndex_data();
     void firstLayoutIndex();
     void firstLayoutIndexStaysInRange();
@@ -75,6 +80,86 @@ void TestBoard::neighboursAreOrthogonalWithoutWrap()
     QCOMPARE(std::vector<int>(neighbours(10).begin(), neighbours(10).end()), (std::vector<int>{14, 11, 9, 6}));
     QCOMPARE(std::vector<int>(neighbours(12).begin(), neighbours(12).end()), (std::vector<int>{16, 8, 11}));
     QCOMPARE(std::vector<int>(neighbours(16).begin(), neighbours(16).end()), (std::vector<int>{15, 12}));
+}
+
+namespace {
+
+// Tiles 15 down to 1 with the blank in `blankCell`, far from solved.
+board::Layout withBlankAt(int blankCell)
+{
+    board::Layout layout{};
+    int tile = 15;
+    for (int k = 1; k <= 16; ++k)
+        layout[std::size_t(k - 1)] = k == blankCell ? board::Blank : tile--;
+    return layout;
+}
+
+} // namespace
+
+void TestBoard::blankNeighbour_data()
+{
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("found");
+    QTest::newRow("below") << 10 << 6 << 10;
+    QTest::newRow("above") << 2 << 6 << 2;
+    QTest::newRow("left") << 5 << 6 << 5;
+    QTest::newRow("right") << 7 << 6 << 7;
+    QTest::newRow("the blank itself") << 6 << 6 << 0;
+    QTest::newRow("diagonal") << 11 << 6 << 0;
+    QTest::newRow("two away") << 8 << 6 << 0;
+    QTest::newRow("no wrap from 4 to 5") << 5 << 4 << 0;
+    QTest::newRow("no wrap from 9 to 8") << 8 << 9 << 0;
+    QTest::newRow("no wrap from 13 to 12") << 12 << 13 << 0;
+}
+
+void TestBoard::blankNeighbour()
+{
+    QFETCH(int, blank);
+    QFETCH(int, pressed);
+    QFETCH(int, found);
+    QCOMPARE(board::blankNeighbour(withBlankAt(blank), pressed), found);
+}
+
+void TestBoard::cellSlidingTowards_data()
+{
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("cell");
+    using D = board::Direction;
+    QTest::newRow("up: from below") << 6 << int(D::Up) << 10;
+    QTest::newRow("down: from above") << 6 << int(D::Down) << 2;
+    QTest::newRow("left: from the right") << 6 << int(D::Left) << 7;
+    QTest::newRow("right: from the left") << 6 << int(D::Right) << 5;
+    QTest::newRow("up with the blank in the bottom row") << 16 << int(D::Up) << 0;
+    QTest::newRow("down with the blank in the top row") << 3 << int(D::Down) << 0;
+    QTest::newRow("left with the blank at the right edge") << 8 << int(D::Left) << 0;
+    QTest::newRow("right with the blank at the left edge") << 9 << int(D::Right) << 0;
+    QTest::newRow("up from the corner") << 1 << int(D::Up) << 5;
+}
+
+void TestBoard::cellSlidingTowards()
+{
+    QFETCH(int, blank);
+    QFETCH(int, direction);
+    QFETCH(int, cell);
+    const board::Layout layout = withBlankAt(blank);
+    QCOMPARE(board::cellSlidingTowards(layout, board::Direction(direction)), cell);
+    if (cell != 0) // the press it stands for is a legal move
+        QCOMPARE(board::blankNeighbour(layout, cell), blank);
+}
+
+void TestBoard::solvedLooksAtCellsOneToFifteen()
+{
+    board::Layout solved = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, board::Blank};
+    QVERIFY(board::isSolved(solved));
+    solved[15] = board::FinalPiece; // cell 16 plays no part
+    QVERIFY(board::isSolved(solved));
+    std::swap(solved[13], solved[14]);
+    QVERIFY(!board::isSolved(solved));
+    QVERIFY(!board::isSolved(board::SuperHardLayout));
+    for (const board::Layout &layout : board::NormalLayouts)
+        QVERIFY(!board::isSolved(layout));
 }
 
 void TestBoard::firstLayoutIndex_data()

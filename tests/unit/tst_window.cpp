@@ -76,6 +76,10 @@ private slots:
     void closeInsideTheYieldEndsTheMove();
     void exitStopsTheSound();
     void singleInstanceAcrossProcesses();
+    void arrowsSlideTheTileTowardsTheBlank_data();
+    void arrowsSlideTheTileTowardsTheBlank();
+    void keysLeaveTheOverlay_data();
+    void keysLeaveTheOverlay();
     void lockLostLaterNeverUnloads();
     void onlyTheUsersOwnLockCounts_data();
     void onlyTheUsersOwnLockCounts();
@@ -533,6 +537,77 @@ void TestWindow::singleInstanceAcrossProcesses()
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished(30000);
+}
+
+void TestWindow::arrowsSlideTheTileTowardsTheBlank_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("blank");
+    QTest::addColumn<int>("moved"); // the cell whose tile slides, 0 for none
+    QTest::newRow("up: the tile below") << int(Qt::Key_Up) << 6 << 10;
+    QTest::newRow("down: the tile above") << int(Qt::Key_Down) << 6 << 2;
+    QTest::newRow("left: the tile to the right") << int(Qt::Key_Left) << 6 << 7;
+    QTest::newRow("right: the tile to the left") << int(Qt::Key_Right) << 6 << 5;
+    QTest::newRow("up, nothing below") << int(Qt::Key_Up) << 14 << 0;
+    QTest::newRow("right, nothing to the left") << int(Qt::Key_Right) << 9 << 0;
+    QTest::newRow("another key") << int(Qt::Key_A) << 6 << 0;
+}
+
+void TestWindow::arrowsSlideTheTileTowardsTheBlank()
+{
+    QFETCH(int, key);
+    QFETCH(int, blank);
+    QFETCH(int, moved);
+    GameFixture g;
+    g.form->deal(layoutWithBlankAt(blank));
+    const board::Layout before = g.boardState();
+    QTest::keyClick(g.form->windowHandle(), Qt::Key(key));
+    board::Layout expected = before;
+    if (moved != 0)
+        std::swap(expected[std::size_t(blank - 1)], expected[std::size_t(moved - 1)]);
+    QCOMPARE(g.boardState(), expected);
+    QCOMPARE(g.player->started(), moved != 0 ? QStringList{"play 61"} : QStringList{});
+
+    // The same handler as a press: the solving arrow locks the board, which then
+    // takes no more keys.
+    g.form->deal(OneMoveFromSolved);
+    g.player->log.clear();
+    QTest::keyClick(g.form->windowHandle(), Qt::Key_Left);
+    QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
+    QVERIFY(!g.form->cell(16)->isEnabled());
+    const board::Layout locked = g.boardState();
+    for (Qt::Key arrow : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right})
+        QTest::keyClick(g.form->windowHandle(), arrow);
+    QCOMPARE(g.boardState(), locked);
+    QCOMPARE(g.player->started(), QStringList{"play 61"});
+}
+
+void TestWindow::keysLeaveTheOverlay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
+    QTest::newRow("an arrow") << int(Qt::Key_Up) << true;
+    QTest::newRow("a letter") << int(Qt::Key_X) << false;
+}
+
+void TestWindow::keysLeaveTheOverlay()
+{
+    QFETCH(int, key);
+    QFETCH(bool, leaves);
+    GameFixture g;
+    g.form->deal(layoutWithBlankAt(6));
+    choose(g, "hlp", "hlp2");
+    const board::Layout before = g.boardState();
+    g.player->log.clear();
+    QTest::keyClick(g.form->windowHandle(), Qt::Key(key));
+    QCOMPARE(g.form->image35()->isVisible(), !leaves);
+    QCOMPARE(g.boardState(), before); // no tile moves with that key
+    QCOMPARE(g.enabled("hlp"), leaves);
+    QCOMPARE(g.player->log, leaves ? (QStringList{"stop", "play 64"}) : QStringList{});
 }
 
 void TestWindow::lockLostLaterNeverUnloads()
