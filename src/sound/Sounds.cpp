@@ -1,5 +1,6 @@
 #include "sound/Sounds.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -18,8 +19,15 @@ void Sounds::PlaySnd(qint16 id, Yield yield)
     QByteArray buffer = readEffect(id);
     if (!buffer.isEmpty() && player_->sndPlaySound(buffer.constData(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP))
         SoundBuffer = std::move(buffer);
-    QCoreApplication::processEvents(yield == Yield::AllEvents ? QEventLoop::AllEvents
-                                                              : QEventLoop::ExcludeUserInputEvents);
+    if (yield == Yield::AllEvents) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The input held back waits in the window system's queue; without a wake-up the
+    // event loop could sleep on it until some other event came.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 void Sounds::StopSnd() { player_->sndPlaySound(nullptr, SND_SYNC); }

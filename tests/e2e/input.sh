@@ -45,16 +45,33 @@ read_board
 dealt=$BOARD
 
 # Floods: presses on cells 12 and 16 in turn slide one tile out of the blank's way
-# and back; every press is taken in turn, so after an even number the board stands as
-# it was dealt.
-press_cells 4000 12 16
-eventually "board_is '$dealt'" || fail "after 4000 presses the board is $BOARD, not $dealt"
+# and back, so after an even number the board stands as it was dealt. One press on
+# cell 15 closes each flood: it moves a tile only when the blank is back in cell 16,
+# and it is taken last, so the board shows its move once, and only once, the game has
+# taken every press of the flood in turn.
+read -ra cells <<<"$dealt"
+after_flood=("${cells[@]}")
+after_flood[14]=0
+after_flood[15]=${cells[14]}
+after_flood=${after_flood[*]}
+flood() { # presses
+    "$PRESSER" "$1" $((WIN_X + $(cell_x 12))) $((CLIENT_Y + $(cell_y 12))) $((WIN_X + $(cell_x 16))) $((CLIENT_Y + $(cell_y 16)))
+    press_cells 1 15
+}
+wait_after_flood() {
+    for _ in $(seq 5); do eventually "board_is '$after_flood'" && return 0; done
+    fail "after $1 the board is $BOARD, not $after_flood"
+}
+flood 4000
+wait_after_flood "4000 presses"
 kill -0 "$GAME_PID" || fail "the game died in the flood"
 
-# Presses that pile up while the game is stopped.
+# Presses that pile up while the game is stopped; cell 15 first slides back.
+press_cells 1 16
+eventually "board_is '$dealt'" || fail "cell 16 did not slide back: $BOARD"
 kill -STOP "$GAME_PID"
-press_cells 2000 12 16
+flood 2000
 kill -CONT "$GAME_PID"
-eventually "board_is '$dealt'" || fail "after 2000 presses queued while stopped the board is $BOARD, not $dealt"
+wait_after_flood "2000 presses queued while the game was stopped"
 kill -0 "$GAME_PID" || fail "the game died on the presses queued while it was stopped"
 pass e2e_input
