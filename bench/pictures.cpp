@@ -3,6 +3,7 @@
 // the reader takes and how far the process's peak resident memory rises over it.
 // Budget: under 1 s and under 50 MB for every file.
 
+#include "PngChunk.h"
 #include "pictures/PictureFile.h"
 
 #include <QBuffer>
@@ -37,27 +38,6 @@ QByteArray encoded(const QImage &image, const char *format, bool progressive = f
     writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
-}
-
-quint32 crc32(QByteArrayView bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &body)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(body.size()), chunk.data());
-    const QByteArray typed = QByteArray(type) + body;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(typed), crc.data());
-    return chunk + typed + crc;
 }
 
 QByteArray textBombPng(const char *type, int count, bool afterPixels)

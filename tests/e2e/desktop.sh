@@ -15,12 +15,6 @@ about=$FOUND
 eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
 read_geometry
 
-viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-on_top() { # the manager's stacking order ends with the window
-    local stacking
-    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //')
-    (( ${stacking##*, } == $1 ))
-}
 # Minimised on its own, the box comes back when the main window is activated...
 xdotool windowminimize "$about"
 eventually '! viewable "$about"' || fail "the About box did not minimise"

@@ -137,6 +137,14 @@ read_board() {
 board_is() { read_board; [[ "$BOARD" == "$1" ]]; }
 SOLVED="1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"
 
+# Whether a window is mapped and can be seen, and whether it is the manager's topmost.
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+on_top() {
+    local stacking
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //')
+    (( ${stacking##*, } == $1 ))
+}
+
 visible_windows() { xdotool search --onlyvisible --classname kvadrix 2>/dev/null | wc -l; }
 
 pass() {

@@ -7,12 +7,6 @@ start_x
 start_wm
 start_game
 
-viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-on_top() { # the manager's stacking order ends with the window
-    local stacking
-    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //')
-    (( ${stacking##*, } == $1 ))
-}
 start_again() {
     timeout 30 "$GAME" >"$WORK/second.log" 2>&1 || fail "the second start did not end cleanly: $(cat "$WORK/second.log")"
     [[ "$(visible_windows)" -eq 1 ]] || fail "the second start showed a window"

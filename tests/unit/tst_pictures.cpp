@@ -1,4 +1,5 @@
 #include "GameFixture.h"
+#include "PngChunk.h"
 
 #include "pictures/PictureFile.h"
 
@@ -32,28 +33,6 @@ QByteArray encoded(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
-}
-
-quint32 crc32(QByteArrayView bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &body, quint32 claimedLength)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian(claimedLength, chunk.data());
-    const QByteArray typed = QByteArray(type) + body;
-    chunk += typed;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(typed), crc.data());
-    return chunk + crc;
 }
 
 QByteArray pngHeader(quint32 width, quint32 height)
