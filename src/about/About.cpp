@@ -27,6 +27,7 @@ About::About(QWidget *parent) : QDialog(parent)
     // Created bottom to top, so the strip lies over the logo's lower band.
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Kvadrix logo"));
     Image1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Image1->setLineWidth(2);
     Image1->setPixmap(QPixmap(QStringLiteral(":/art/logo.bmp")));

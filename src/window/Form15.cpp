@@ -5,11 +5,14 @@
 #include "pictures/PictureFile.h"
 #include "pictures/Pieces.h"
 #include "sound/Sounds.h"
+#include "toolkit/DialogAccessible.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCaption.h"
+#include "window/BoardAccessible.h"
 #include "window/Marquee.h"
 #include "window/WindowCentring.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -133,6 +136,10 @@ public:
 Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds), instance_(instanceLockPath)
 {
     setObjectName(QStringLiteral("Form15"));
+    for (QAccessible::InterfaceFactory factory : {boardAccessibleFactory, dialogAccessibleFactory}) {
+        QAccessible::removeFactory(factory); // once, however many windows
+        QAccessible::installFactory(factory);
+    }
     setAccessibleName(titleWord());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -329,9 +336,12 @@ void Form15::nameCell(int k)
     else if (shown == board::FinalPiece)
         name = QStringLiteral("Final piece");
     else if (shown != board::Unknown)
-        name = QStringLiteral("Tile %1").arg(shown);
+        name = (menuItem("rfr")->isEnabled() ? QStringLiteral("Piece %1") : QStringLiteral("Tile %1")).arg(shown);
     cell(k)->setAccessibleName(name);
 }
+
+// A screen reader hears the board's state change through its description.
+void Form15::announce(const QString &state) { client_->setAccessibleDescription(state); }
 
 void Form15::DrawPreview()
 {
@@ -389,6 +399,7 @@ void Form15::CheckSolved()
     Timer1->stop();
     setCaption(titleWord());
     setCellsEnabled(false);
+    announce(QStringLiteral("Solved"));
 }
 
 void Form15::nor_Click()
@@ -403,6 +414,7 @@ void Form15::nor_Click()
     setMenuEnabled("hlp", true);
     setMenuEnabled("ng", false);
     setCellsEnabled(true);
+    announce(QString());
     sounds_.PlaySnd(62);
 }
 
@@ -414,6 +426,7 @@ void Form15::sup_Click()
     setMenuEnabled("hlp", true);
     setCellsEnabled(true);
     deal(board::SuperHardLayout);
+    announce(QString());
     sounds_.PlaySnd(63);
 }
 
@@ -423,6 +436,7 @@ void Form15::hlp2_Click()
     setMenuEnabled("bgs", false);
     setMenuEnabled("hlp", false);
     image35_->show();
+    announce(QStringLiteral("Whole picture shown"));
     sounds_.StopSnd();
     sounds_.PlaySnd(64);
 }
@@ -433,6 +447,7 @@ void Form15::Image35_MouseDown()
     setMenuEnabled("bgs", true);
     setMenuEnabled("hlp", true);
     image35_->hide();
+    announce(QString());
     sounds_.StopSnd();
     sounds_.PlaySnd(64);
 }

@@ -90,6 +90,7 @@ private:
     void moveTile(int k);
     int shownBy(int k) const;
     void nameCell(int k);
+    void announce(const QString &state);
     void DrawPreview();
     void CheckSolved();
     void showSizeWarning();

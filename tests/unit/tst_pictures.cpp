@@ -3,6 +3,7 @@
 
 #include "pictures/PictureFile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -230,6 +231,10 @@ void TestPictures::openCutsThePicture()
     QCOMPARE(blank.pixelColor(49, 49), QColor(0, 0, 128));
 
     QVERIFY(g.enabled("rfr"));
+    // A screen reader names the cells by piece while a picture is in use.
+    const int first = g.form->readBoard()[0];
+    QCOMPARE(QAccessible::queryAccessibleInterface(g.form->cell(1))->text(QAccessible::Name),
+             QStringLiteral("Piece %1").arg(first));
     QCOMPARE(g.form->layoutIndex(), board::nextLayoutIndex(before));
     QCOMPARE(g.boardState(), board::NormalLayouts[std::size_t(g.form->layoutIndex())]);
     QCOMPARE(g.player->started(), QStringList{"play 62"});

@@ -679,6 +679,19 @@ void TestWindow::accessibleNamesFollowTheTiles()
     QCOMPARE(name(g.form->cell(6)), QStringLiteral("Tile 14"));
     QCOMPARE(name(g.form->image35()), QStringLiteral("Whole picture"));
     QCOMPARE(name(g.form.get()), QStringLiteral("Kvadrix"));
+    // The board is a 4 x 4 table of its cells alone; a cell's one action is a press.
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(g.form->cell(1)->parentWidget());
+    QCOMPARE(board->role(), QAccessible::Table);
+    QCOMPARE(board->childCount(), 16);
+    QCOMPARE(board->tableInterface()->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("Blank"));
+    QCOMPARE(board->child(1)->tableCellInterface()->columnIndex(), 1);
+    QAccessibleActionInterface *press = board->child(5)->actionInterface();
+    QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    press->doAction(QAccessibleActionInterface::pressAction()); // cell 6 slides up into the blank
+    QCOMPARE(name(g.form->cell(6)), QStringLiteral("Blank"));
+    QCOMPARE(name(g.form->cell(2)), QStringLiteral("Tile 14"));
+    QAccessible::queryAccessibleInterface(g.form->cell(7))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(name(g.form->cell(6)), QStringLiteral("Tile 10"));
     QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(g.form->menuBar());
     QCOMPARE(bar->childCount(), 4);
     QCOMPARE(bar->child(1)->text(QAccessible::Name), QStringLiteral("New game"));

@@ -1,0 +1,127 @@
+#include "window/BoardAccessible.h"
+
+#include "board/Board.h"
+#include "toolkit/PictureBox.h"
+
+#include <QAccessibleWidget>
+
+namespace {
+
+const QString BoardName = QStringLiteral("Form15Client");
+const QString OverlayName = QStringLiteral("Image35");
+
+// Cell k of the board (1 to 16), or 0 for any other box.
+int cellNumber(const QObject *box)
+{
+    if (!box->parent() || box->parent()->objectName() != BoardName || !box->objectName().startsWith('I'))
+        return 0;
+    bool number = false;
+    const int k = box->objectName().mid(QStringLiteral("Image").size()).toInt(&number);
+    return number && k >= 1 && k <= board::CellCount ? k : 0;
+}
+
+class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface
+{
+public:
+    explicit BoardTable(QWidget *board) : QAccessibleWidget(board, QAccessible::Table) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface *>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+
+    // The sixteen cells, then the whole picture while it lies over them.
+    int childCount() const override { return board::CellCount + (overlay()->isVisible() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index >= 0 && index < board::CellCount)
+            return QAccessible::queryAccessibleInterface(cellBox(index + 1));
+        return index == board::CellCount && overlay()->isVisible() ? QAccessible::queryAccessibleInterface(overlay())
+                                                                    : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child)
+                return i;
+        return -1;
+    }
+
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        const bool inside = row >= 0 && row < 4 && column >= 0 && column < 4;
+        return inside ? child(row * 4 + column) : nullptr;
+    }
+    int columnCount() const override { return 4; }
+    int rowCount() const override { return 4; }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedCellCount() const override { return 0; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<QAccessibleInterface *> selectedCells() const override { return {}; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override {}
+
+private:
+    QWidget *cellBox(int k) const { return widget()->findChild<QWidget *>(QStringLiteral("Image%1").arg(k), Qt::FindDirectChildrenOnly); }
+    QWidget *overlay() const { return widget()->findChild<QWidget *>(OverlayName, Qt::FindDirectChildrenOnly); }
+};
+
+class BoardCell : public QAccessibleWidget, public QAccessibleTableCellInterface
+{
+public:
+    BoardCell(PictureBox *box, int k) : QAccessibleWidget(box, QAccessible::Cell), box_(box), k_(k) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this)
+                                                       : QAccessibleWidget::interface_cast(type);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    // Exactly what a mouse-down does, and like it, nothing on a locked board.
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && box_->isEnabled())
+            emit box_->mouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(board::CellSize / 2, board::CellSize / 2));
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int columnExtent() const override { return 1; }
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
+    int columnIndex() const override { return (k_ - 1) % 4; }
+    int rowExtent() const override { return 1; }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
+    int rowIndex() const override { return (k_ - 1) / 4; }
+    bool isSelected() const override { return false; }
+    QAccessibleInterface *table() const override { return QAccessible::queryAccessibleInterface(box_->parentWidget()); }
+
+private:
+    PictureBox *box_;
+    int k_;
+};
+
+} // namespace
+
+QAccessibleInterface *boardAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PictureBox"))
+        return nullptr;
+    auto *box = static_cast<PictureBox *>(object);
+    if (box->objectName() == BoardName)
+        return new BoardTable(box);
+    if (const int k = cellNumber(box))
+        return new BoardCell(box, k);
+    return nullptr;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The board through a screen reader's eyes, over a real AT-SPI bus: a 4 x 4 table of
+# named cells, a whole game played by their Press actions, the solve heard, and the
+# About box modal with a named logo.
+if [[ -z "${KVADRIX_SESSION_BUS:-}" ]]; then
+    exec dbus-run-session -- env KVADRIX_SESSION_BUS=1 bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+BOARDTOOL=${2:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
+ART=${3:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
+start_x
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
+ATSPI_PID=$!
+trap 'kill "$ATSPI_PID" 2>/dev/null; cleanup' EXIT
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_game
+keys alt+h a
+wait_for_window_named "Kvadrix - Version 3.0"
+/usr/bin/python3 "$(dirname "$0")/screenreader.py" about || exit 1
+FOCUS=$FOUND keys Return
+eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' || fail "the About box did not close"
+eventually 'read_board; [[ -n "$PRESSES" ]]' || fail "cannot read a solvable board: $BOARD"
+/usr/bin/python3 "$(dirname "$0")/screenreader.py" board "$BOARD" "$PRESSES" || exit 1
+pass e2e_screenreader
