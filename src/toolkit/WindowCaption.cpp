@@ -1,20 +1,11 @@
 #include "toolkit/WindowCaption.h"
 
-#include <QGuiApplication>
+#include "toolkit/X11.h"
+
 #include <QWidget>
 
-#include <xcb/xcb.h>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
 
 void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QString &caption)
 {
@@ -32,8 +23,8 @@ void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QS
 
 void setExactCaption(QWidget *window, const QString &caption)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) {
+    xcb_connection_t *connection = x11Connection();
+    if (!connection) {
         window->setWindowTitle(caption);
         return;
     }
@@ -41,5 +32,5 @@ void setExactCaption(QWidget *window, const QString &caption)
     // captions go through it; both properties are then written as they must read.
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
-    writeX11Caption(x11->connection(), static_cast<xcb_window_t>(window->winId()), caption);
+    writeX11Caption(connection, static_cast<xcb_window_t>(window->winId()), caption);
 }
