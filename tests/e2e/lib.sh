@@ -41,8 +41,11 @@ start_game() {
     "$GAME" >"$WORK/game.log" 2>&1 &
     GAME_PID=$!
     # Sixty seconds is only the bound after which the window counts as never shown.
-    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix | head -n1) ||
+    # Not piped into head: xdotool can list two windows, and a pipe closed after the
+    # first would end it by SIGPIPE, a failure under pipefail.
+    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix) ||
         fail "the game window did not appear ($(kill -0 "$GAME_PID" 2>/dev/null && echo running || echo ended)): $(cat "$WORK/game.log")"
+    WINDOW=${WINDOW%%$'\n'*}
     read_geometry
     eventually painted || fail "the game window was never painted"
 }
@@ -166,7 +169,8 @@ keys() {
 }
 
 wait_for_window_named() { # name -> sets FOUND
-    FOUND=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n1) || fail "no window named $1"
+    FOUND=$(timeout 60 xdotool search --sync --onlyvisible --name "$1") || fail "no window named $1"
+    FOUND=${FOUND%%$'\n'*}
 }
 
 board_crop() { # file

@@ -14,7 +14,8 @@ open_file() {
     eventually '[[ -n "$(other_windows)" ]]' || fail "the open dialog did not appear"
     sleep 0.3
     local dialog
-    dialog=$(other_windows | head -n1)
+    dialog=$(other_windows)
+    dialog=${dialog%%$'\n'*}
     FOCUS=$dialog keys ctrl+a
     xdotool type --delay 15 "$1"
     FOCUS=$dialog keys Return
