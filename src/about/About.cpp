@@ -1,5 +1,7 @@
 #include "about/About.h"
 
+#include "art/Art.h"
+
 #include "toolkit/PictureBox.h"
 #include "window/WindowCentring.h"
 
@@ -30,7 +32,7 @@ About::About(QWidget *parent) : QDialog(parent)
     Image1->setAccessibleName(QStringLiteral("Kvadrix logo"));
     Image1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Image1->setLineWidth(2);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/art/logo.bmp")));
+    Image1->setPixmap(art::aboutPixmap(QStringLiteral("logo"), devicePixelRatioF()));
     Image1->setGeometry(8, 16, 193, 95);
 
     Picture1 = new PictureBox(QStringLiteral("Picture1"), this);
@@ -39,7 +41,7 @@ About::About(QWidget *parent) : QDialog(parent)
 
     Picture2 = new PictureBox(QStringLiteral("Picture2"), this);
     Picture2->setGeometry(72, 88, FrameWidth, FrameHeight * FrameCount);
-    Picture2->setPicture(Picture::fromImage(QImage(QStringLiteral(":/art/filmstrip.bmp"))));
+    Picture2->setPicture(art::aboutPicture(QStringLiteral("filmstrip")));
     Picture2->hide();
 
     Label2 = new QLabel(QStringLiteral("******** %1 *********").arg(HomePage), this);

@@ -41,7 +41,11 @@ Picture PictureBox::image() const
 
 QImage PictureBox::renderSurface() const
 {
-    QImage surface(size(), QImage::Format_RGB32);
+    // As sharp as the screen the box is on, so that what is painted onto it keeps the
+    // detail of the pictures' sharper drawings.
+    const int scale = Picture::scaleFor(devicePixelRatioF());
+    QImage surface(size() * scale, QImage::Format_RGB32);
+    surface.setDevicePixelRatio(scale);
     QPainter painter(&surface);
     drawDefaultSurface(painter);
     return surface;
@@ -57,7 +61,7 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (surface_)
-        painter.drawImage(0, 0, *surface_);
+        drawScaledImage(painter, rect(), *surface_, surface_->rect());
     else
         drawDefaultSurface(painter);
 }

@@ -11,7 +11,8 @@
 // A borderless box with a back colour, a picture and a drawing surface that keeps
 // what is painted on it. Setting the picture resets the surface to the back colour
 // with the picture at its top-left corner; drawing onto the box changes the surface
-// only. The surface is materialised lazily, so assigning a picture copies no pixels.
+// only. The surface is materialised lazily, so assigning a picture copies no pixels,
+// and it has the device pixels of the screen the box is on when it is.
 // A disabled box ignores the mouse but looks exactly as an enabled one.
 class PictureBox : public QWidget
 {

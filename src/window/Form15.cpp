@@ -1,6 +1,7 @@
 #include "window/Form15.h"
 
 #include "about/About.h"
+#include "art/Art.h"
 #include "board/Board.h"
 #include "pictures/PictureFile.h"
 #include "pictures/Pieces.h"
@@ -17,18 +18,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QResource>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -85,30 +83,6 @@ const std::vector<TopMenu> &menuTable()
     return table;
 }
 
-// Board art is embedded as raw pixel rows, so start-up decodes nothing.
-QImage rawArt(const QString &name, QSize size, QImage::Format format)
-{
-    const QResource resource(QStringLiteral(":/art/") + name);
-    QImage image(size, format);
-    const auto rowBytes = qsizetype(size.width()) * image.depth() / 8;
-    if (resource.size() != rowBytes * size.height())
-        return {};
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y), resource.data() + y * rowBytes, std::size_t(rowBytes));
-    return image;
-}
-
-QImage tileArt(const QString &name) { return rawArt(name, QSize(50, 50), QImage::Format_RGB888); }
-
-QPicture artVector(const QString &name)
-{
-    QPicture vector;
-    QFile file(QStringLiteral(":/art/") + name);
-    if (file.open(QIODevice::ReadOnly))
-        vector.load(&file);
-    return vector;
-}
-
 // The program's folder of sample pictures: next to the executable in a build,
 // under the data folder once installed.
 QString puzzlesFolder()
@@ -143,7 +117,7 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     setAccessibleName(titleWord());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QPixmap::fromImage(rawArt(QStringLiteral("icon32.argb"), QSize(32, 32), QImage::Format_ARGB32))));
+    setWindowIcon(art::windowIcon(devicePixelRatioF()));
 
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
     client_->setFixedSize(ClientWidth, ClientHeight);
@@ -152,7 +126,7 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     // menu chosen by its keys closes; its keys go on to the window (keyPressEvent).
     client_->setFocusPolicy(Qt::StrongFocus);
     client_->setBackColor(Navy);
-    client_->setPicture(Picture::fromVector(artVector(QStringLiteral("background.pic"))));
+    client_->setPicture(Picture::fromVector(art::background()));
     setCentralWidget(client_);
     client_->setFocus();
 
@@ -192,9 +166,9 @@ void Form15::createControls()
         box->hide();
         holders_[static_cast<std::size_t>(number - board::BlankHolder)] = box;
     };
-    makeHolder(board::BlankHolder, Navy, Picture::fromImage(tileArt(QStringLiteral("blank.rgb"))));
+    makeHolder(board::BlankHolder, Navy, art::boardPicture(QStringLiteral("blank")));
     for (int tile = 1; tile <= 15; ++tile)
-        makeHolder(board::tileHolder(tile), Blue, Picture::fromImage(tileArt(QStringLiteral("tile%1.rgb").arg(tile, 2, 10, QLatin1Char('0')))));
+        makeHolder(board::tileHolder(tile), Blue, art::boardPicture(QStringLiteral("tile%1").arg(tile, 2, 10, QLatin1Char('0'))));
 
     const auto makeWholePictureBox = [this](const QString &name, const QColor &back) {
         auto *box = new PictureBox(name, client_);

@@ -2,6 +2,8 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 StrokeGlyph figure(char digit, double w)
@@ -12,10 +14,12 @@ StrokeGlyph figure(char digit, double w)
     case '1': return {w, {{{w * 0.15, 5}, {w * 0.55, 0}, {w * 0.55, 24}}, {{-w * 0.2, 24}, {w * 1.2, 24}}}, {}};
     case '2': return {w, {{{0, 0}, {w, 0}, {w, m}, {0, m}, {0, 24}, {w, 24}}}, {}};
     case '3': return {w, {{{0, 0}, {w, 0}, {w, 24}, {0, 24}}, {{w * 0.25, m}, {w, m}}}, {}};
-    case '4': return {w, {{{0, 0}, {0, 14}, {w, 14}}, {{w, 0}, {w, 24}}}, {}};
+    // The 4 and the 7 end in open strokes at the top or the bottom; squared, those
+    // ends reach as far as the round joins of the other figures, so all stand as tall.
+    case '4': return {w, {{{0, 0}, {0, 14}, {w, 14}}, {{w, 0}, {w, 24}}}, {}, {{0, 0}, {w, 0}, {w, 24}}};
     case '5': return {w, {{{w, 0}, {0, 0}, {0, 11}, {w, 11}, {w, 24}, {0, 24}}}, {}};
     case '6': return {w, {{{w, 0}, {0, 0}, {0, 24}, {w, 24}, {w, m}, {0, m}}}, {}};
-    case '7': return {w, {{{0, 0}, {w, 0}, {w * 0.35, 24}}}, {}};
+    case '7': return {w, {{{0, 0}, {w, 0}, {w * 0.35, 24}}}, {}, {{w * 0.35, 24}}};
     case '8': return {w, {{{0, 0}, {w, 0}, {w, 24}, {0, 24}, {0, 0}}, {{0, m}, {w, m}}}, {}};
     case '9': return {w, {{{w, m}, {0, m}, {0, 0}, {w, 0}, {w, 24}, {0, 24}}}, {}};
     default: return {w, {}, {}};
@@ -37,10 +41,30 @@ StrokeGlyph wordmarkLetter(char letter)
     }
 }
 
+namespace {
+
+// An end point moved on along its stroke by `by`, away from the point before it.
+QPointF runOn(QPointF end, QPointF before, double by)
+{
+    const QPointF along = end - before;
+    const double length = std::hypot(along.x(), along.y());
+    return length > 0 ? end + along * (by / length) : end;
+}
+
+} // namespace
+
 QPainterPath strokeOutline(const StrokeGlyph &glyph, double thickness, QPointF origin, double scale)
 {
+    const auto squared = [&glyph](QPointF p) {
+        return std::find(glyph.squareEnds.begin(), glyph.squareEnds.end(), p) != glyph.squareEnds.end();
+    };
     QPainterPath centre;
-    for (const auto &line : glyph.strokes) {
+    for (std::vector<QPointF> line : glyph.strokes) {
+        const double runBy = thickness / 2 / scale;
+        if (line.size() > 1 && squared(line.front()))
+            line.front() = runOn(line.front(), line[1], runBy);
+        if (line.size() > 1 && squared(line.back()))
+            line.back() = runOn(line.back(), line[line.size() - 2], runBy);
         centre.moveTo(origin + line.front() * scale);
         for (std::size_t i = 1; i < line.size(); ++i)
             centre.lineTo(origin + line[i] * scale);

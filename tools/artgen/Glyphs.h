@@ -13,6 +13,7 @@ struct StrokeGlyph
     double width;                               // centre-line box width
     std::vector<std::vector<QPointF>> strokes;  // polylines; a repeated first point closes one
     std::vector<QPointF> dots;                  // round dots, as the dot of an i
+    std::vector<QPointF> squareEnds = {};       // stroke ends that run on by half the thickness
 };
 
 // Figures 0 to 9 on a box `width` wide and 24 tall.

@@ -52,14 +52,20 @@ private:
 
 } // namespace
 
-bool write4BitBmp(const QImage &image, const QString &path)
+const QList<QRgb> &standardPalette()
 {
-    static const QRgb palette[16] = {
+    static const QList<QRgb> palette = {
         qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
         qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
         qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
         qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
     };
+    return palette;
+}
+
+bool write4BitBmp(const QImage &image, const QString &path)
+{
+    const QList<QRgb> &palette = standardPalette();
     const int rowBytes = ((image.width() + 1) / 2 + 3) / 4 * 4;
     const quint32 pixelOffset = 14 + 40 + 16 * 4;
     const quint32 fileSize = pixelOffset + quint32(rowBytes * image.height());

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int Tile = 50;
+constexpr int SharperScales[] = {2, 3};
 
 QColor mix(const QColor &a, const QColor &b, double t)
 {
@@ -30,22 +31,34 @@ QColor mix(const QColor &a, const QColor &b, double t)
 
 // --- Number tiles -----------------------------------------------------------
 
+// Every board picture is a 50 x 50 design drawn at 1, 2 or 3 device pixels a unit.
+// The design is sampled at each device pixel's centre, in 1x pixel-centre units:
+// (0, 0) is the middle of the top-left pixel at 1x. Every band of the key ends half
+// way between two 1x pixel centres, so at 1x each pixel is what it always was, and
+// at 2x and 3x the bands keep their widths exactly and only the curves get finer.
+QPointF designPoint(int x, int y, int scale)
+{
+    return {(x + 0.5) / scale - 0.5, (y + 0.5) / scale - 0.5};
+}
+
 // The raised key: a rim and a lit ridge along the top and left, a dark band along
 // the bottom and right, a flat face in the middle.
-QColor keyPixel(int x, int y)
+QColor keyPixel(QPointF at)
 {
     const QColor rim(6, 6, 166), ridge(62, 62, 222), face(10, 10, 170);
     const QColor shadeInner(0, 0, 153), shadeOuter(0, 0, 64), glow(163, 163, 255);
-    const int toRight = Tile - 1 - x, toBottom = Tile - 1 - y;
-    const int lit = std::min(x, y), dark = std::min(toRight, toBottom);
+    const double x = at.x(), y = at.y();
+    const double toRight = Tile - 1 - x, toBottom = Tile - 1 - y;
+    const double lit = std::min(x, y), dark = std::min(toRight, toBottom);
     // Where a lit and a dark edge meet, the diagonal decides which one shows.
-    const bool darkSide = dark < 9 && (dark < lit || (toRight < 9 && x + y >= Tile - 1 && toRight <= y) ||
-                                       (toBottom < 9 && x + y >= Tile - 1 && toBottom <= x));
+    const bool pastDiagonal = x + y > Tile - 1.5;
+    const bool darkSide = dark < 8.5 && (dark < lit || (toRight < 8.5 && pastDiagonal && toRight < y + 0.5) ||
+                                         (toBottom < 8.5 && pastDiagonal && toBottom < x + 0.5));
     if (darkSide)
         return mix(shadeOuter, shadeInner, dark / 8.0);
-    if (lit < 2)
+    if (lit < 1.5)
         return rim;
-    if (lit < 9) {
+    if (lit < 8.5) {
         const double t = (lit - 2 + 0.5) / 7.0;
         QColor c = mix(face, ridge, std::sin(M_PI * t));
         const double corner = std::hypot(x - 5.0, y - 5.0);
@@ -54,13 +67,19 @@ QColor keyPixel(int x, int y)
     return face;
 }
 
-QImage numberTile(int number)
+// A board picture of the design `pixel` at `scale` device pixels a unit.
+QImage sampled(QColor (*pixel)(QPointF), int scale, QImage::Format format)
 {
-    QImage tile(Tile, Tile, QImage::Format_RGB32);
-    for (int y = 0; y < Tile; ++y)
-        for (int x = 0; x < Tile; ++x)
-            tile.setPixelColor(x, y, keyPixel(x, y));
+    QImage tile(Tile * scale, Tile * scale, format);
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x)
+            tile.setPixelColor(x, y, pixel(designPoint(x, y, scale)));
+    return tile;
+}
 
+QImage numberTile(int number, int scale)
+{
+    QImage tile = sampled(keyPixel, scale, QImage::Format_RGB32);
     const QString figures = QString::number(number);
     const bool two = figures.size() == 2;
     const double width = two ? 8 : 10, thickness = two ? 5 : 6, gap = two ? 2 : 0;
@@ -73,6 +92,7 @@ QImage numberTile(int number)
     }
     QPainter painter(&tile);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(30, 50, 150));
     painter.drawPath(outline.translated(1, 1));
@@ -80,17 +100,16 @@ QImage numberTile(int number)
     painter.drawPath(outline.translated(-1, -1));
     painter.setBrush(QColor(113, 153, 255));
     painter.drawPath(outline);
+    painter.end();
     return tile.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage blankTile()
+QColor blankPixel(QPointF at)
 {
-    QImage tile(Tile, Tile, QImage::Format_RGB888);
-    for (int y = 0; y < Tile; ++y)
-        for (int x = 0; x < Tile; ++x)
-            tile.setPixelColor(x, y, mix(QColor(11, 22, 161), QColor(3, 9, 138), (x + 2.0 * y) / (2.0 * Tile)));
-    return tile;
+    return mix(QColor(11, 22, 161), QColor(3, 9, 138), (at.x() + 2.0 * at.y()) / (2.0 * Tile));
 }
+
+QImage blankTile(int scale) { return sampled(blankPixel, scale, QImage::Format_RGB888); }
 
 // --- Window background and icon ---------------------------------------------
 
@@ -173,9 +192,9 @@ QByteArray iconSvg()
 
 // --- About box --------------------------------------------------------------
 
-QImage logo()
+QImage logo(int scale)
 {
-    QImage image(189, 91, QImage::Format_RGB32);
+    QImage image(189 * scale, 91 * scale, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainterPath word;
     // Strokes, bevel and shadow together span rows 13 to 63 and columns 8 to 180.
@@ -188,6 +207,7 @@ QImage logo()
     }
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(96, 96, 96));
     painter.drawPath(word.translated(3, 2));
@@ -197,29 +217,35 @@ QImage logo()
     painter.drawPath(word.translated(-1, -1));
     painter.setBrush(QColor(112, 88, 232));
     painter.drawPath(word);
-    // A small trademark sign above the end of the word.
+    // A small trademark sign above the end of the word: lines one unit thick, from
+    // pixel centre to pixel centre.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QColor(190, 180, 255));
-    painter.drawLine(170, 4, 174, 4);
-    painter.drawLine(172, 4, 172, 9);
-    painter.drawLine(176, 4, 176, 9);
-    painter.drawLine(176, 4, 178, 7);
-    painter.drawLine(178, 7, 180, 4);
-    painter.drawLine(180, 4, 180, 9);
+    painter.setPen(QPen(QColor(190, 180, 255), 1, Qt::SolidLine, Qt::SquareCap));
+    for (const QLineF &line : {QLineF(170, 4, 174, 4), QLineF(172, 4, 172, 9), QLineF(176, 4, 176, 9), QLineF(176, 4, 178, 7),
+                               QLineF(178, 7, 180, 4), QLineF(180, 4, 180, 9)})
+        painter.drawLine(line.translated(0.5, 0.5));
     painter.end();
     return image.convertToFormat(QImage::Format_RGB888);
+}
+
+// A pixel of a bitmap design, `scale` device pixels square.
+void fillUnit(QImage &image, QPoint unit, int scale, uchar colour)
+{
+    for (int y = 0; y < scale; ++y)
+        for (int x = 0; x < scale; ++x)
+            image.setPixel(unit.x() * scale + x, unit.y() * scale + y, colour);
 }
 
 // 38 frames of the credit line; the bright run grows in from the left, moves one
 // character a frame and shrinks into the right edge, so frame k lights characters
 // max(0, k - 7) up to k - 1 and frame 37 only the last of the 31.
-QImage filmStrip()
+QImage filmStrip(int scale)
 {
     const QString line = QStringLiteral("(C) 2026 THE KVADRIX DEVELOPERS");
     constexpr uchar Black = 0, Navy = 4, Blue = 12;
     constexpr int Width = 178, Height = 11, Frames = 38, Run = 7;
-    QImage strip(Width, Height * Frames, QImage::Format_Indexed8);
-    strip.setColorCount(16);
+    QImage strip(Width * scale, Height * Frames * scale, QImage::Format_Indexed8);
+    strip.setColorTable(standardPalette());
     strip.fill(Black);
     for (int frame = 0; frame < Frames; ++frame) {
         const int first = std::max(0, frame - Run), last = std::min<int>(frame, int(line.size()));
@@ -230,7 +256,7 @@ QImage filmStrip()
             for (int row = 0; row < int(rows.size()); ++row)
                 for (int col = 0; col < rows[row].size(); ++col)
                     if (rows[row][col] == QLatin1Char('#'))
-                        strip.setPixel(x + col, frame * Height + 2 + row, colour);
+                        fillUnit(strip, QPoint(x + col, frame * Height + 2 + row), scale, colour);
             x += int(rows.empty() ? 0 : rows[0].size()) + 2;
         }
     }
@@ -277,18 +303,34 @@ int main(int argc, char *argv[])
     QDir().mkpath(art);
     QDir().mkpath(puzzles);
 
+    // The board, the icon and the About box come at 1x, read at every start, and at
+    // 2x and 3x, read only on a screen that needs them.
+    const auto sharper = [&art](const QString &name, int scale) {
+        return art + QStringLiteral("/%1@%2x.png").arg(name).arg(scale);
+    };
     bool ok = true;
-    for (int n = 1; n <= 15; ++n)
-        ok &= saveRaw(numberTile(n), art + QStringLiteral("/tile%1.rgb").arg(n, 2, 10, QLatin1Char('0')));
-    ok &= saveRaw(blankTile(), art + QStringLiteral("/blank.rgb"));
-    ok &= background().save(art + QStringLiteral("/background.pic"));
+    for (int n = 1; n <= 15; ++n) {
+        const QString name = QStringLiteral("tile%1").arg(n, 2, 10, QLatin1Char('0'));
+        ok &= saveRaw(numberTile(n, 1), art + QStringLiteral("/%1.rgb").arg(name));
+        for (int scale : SharperScales)
+            ok &= save(numberTile(n, scale), sharper(name, scale), "PNG");
+    }
+    ok &= saveRaw(blankTile(1), art + QStringLiteral("/blank.rgb"));
     ok &= saveRaw(icon(32), art + QStringLiteral("/icon32.argb"));
+    ok &= save(logo(1), art + QStringLiteral("/logo.bmp"), "BMP");
+    ok &= write4BitBmp(filmStrip(1), art + QStringLiteral("/filmstrip.bmp"));
+    for (int scale : SharperScales) {
+        ok &= save(blankTile(scale), sharper(QStringLiteral("blank"), scale), "PNG");
+        ok &= save(icon(32 * scale), sharper(QStringLiteral("icon32"), scale), "PNG");
+        ok &= save(logo(scale), sharper(QStringLiteral("logo"), scale), "PNG");
+        ok &= save(filmStrip(scale), sharper(QStringLiteral("filmstrip"), scale), "PNG");
+    }
+    // A recorded drawing, so it is as sharp as the screen it is replayed on.
+    ok &= background().save(art + QStringLiteral("/background.pic"));
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok &= save(icon(size), art + QStringLiteral("/icon%1.png").arg(size), "PNG");
     QFile svg(art + QStringLiteral("/icon.svg"));
     ok &= svg.open(QIODevice::WriteOnly | QIODevice::Truncate) && svg.write(iconSvg()) > 0;
-    ok &= save(logo(), art + QStringLiteral("/logo.bmp"), "BMP");
-    ok &= write4BitBmp(filmStrip(), art + QStringLiteral("/filmstrip.bmp"));
     ok &= save(cottageScene(), puzzles + QStringLiteral("/cottage.bmp"), "BMP");
     ok &= save(harbourScene(), puzzles + QStringLiteral("/harbour.jpg"), "JPEG", 92);
     ok &= save(skylineScene(), puzzles + QStringLiteral("/skyline.jpg"), "JPEG", 92);
