@@ -35,19 +35,22 @@ bool near(const QColor &a, const QColor &b, int slack)
     return qAbs(a.red() - b.red()) <= slack && qAbs(a.green() - b.green()) <= slack && qAbs(a.blue() - b.blue()) <= slack;
 }
 
-// Columns holding a pixel of the figures' pale blue or their highlight.
-int figureWidth(const QImage &image)
+// The columns and the rows holding a pixel of the figures' pale blue or their
+// highlight, among the columns from `from` up to `to`.
+QSize figureSize(const QImage &image, int from = 0, int to = 50)
 {
-    int first = 50, last = -1;
+    int left = 50, right = -1, top = 50, bottom = -1;
     for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 50; ++x) {
+        for (int x = from; x < to; ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() >= 100 && c.blue() >= 250 && y > 9 && y < 41) {
-                first = std::min(first, x);
-                last = std::max(last, x);
+            if (c.red() >= 100 && c.blue() >= 250 && y > 9 && y < 45) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
         }
-    return last - first + 1;
+    return {right - left + 1, bottom - top + 1};
 }
 
 void runGenerators(const QString &folder)
@@ -67,6 +70,8 @@ private slots:
     void generatorsRepeatTheirBytesAndMatchTheProgram();
     void numberTiles();
     void blankTile();
+    void sharperDrawings_data();
+    void sharperDrawings();
     void windowBackground();
     void icon();
     void logo();
@@ -112,7 +117,12 @@ void TestAssets::numberTiles()
                 highlight |= key.pixelColor(x, y) == QColor(177, 216, 255);
             }
         QVERIFY(figure && highlight);
-        const int width = figureWidth(key);
+        const int width = figureSize(key).width();
+        // Every figure stands as tall as the others, the open-ended 4 and 7 too.
+        for (const auto &[from, to] : n < 10 ? std::vector<std::pair<int, int>>{{0, 50}} : std::vector<std::pair<int, int>>{{0, 25}, {25, 50}}) {
+            const int height = figureSize(key, from, to).height();
+            QVERIFY2(height >= 29 && height <= 31, qPrintable(QStringLiteral("%1, columns %2 on: %3").arg(n).arg(from).arg(height)));
+        }
         if (n < 10)
             QVERIFY2(width >= 13 && width <= 20, qPrintable(QStringLiteral("%1: %2").arg(n).arg(width)));
         else
@@ -125,6 +135,47 @@ void TestAssets::blankTile()
     const QImage blank = tile(QStringLiteral("blank.rgb"));
     QVERIFY(near(blank.pixelColor(0, 0), QColor(11, 22, 161), 1));
     QVERIFY(near(blank.pixelColor(25, 45), QColor(3, 9, 138), 3));
+}
+
+void TestAssets::sharperDrawings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("oneX");
+    QTest::addColumn<bool>("pixelDesign"); // drawn in whole pixels, so blocks at 2x and 3x
+    for (int n = 1; n <= 15; ++n) {
+        const QString name = QStringLiteral("tile%1").arg(n, 2, 10, QLatin1Char('0'));
+        QTest::newRow(qPrintable(name)) << name << tile(name + ".rgb") << false;
+    }
+    QTest::newRow("blank") << QStringLiteral("blank") << tile(QStringLiteral("blank.rgb")) << false;
+    QTest::newRow("logo") << QStringLiteral("logo") << QImage(QStringLiteral(":/art/logo.bmp")) << false;
+    QTest::newRow("icon32") << QStringLiteral("icon32") << QImage(QStringLiteral(KVADRIX_BUILD_DIR "/art/icon32.png")) << false;
+    QTest::newRow("filmstrip") << QStringLiteral("filmstrip") << QImage(QStringLiteral(":/art/filmstrip.bmp")) << true;
+}
+
+// The 2x and 3x drawings are the 1x design drawn finer: scaled down, each is the 1x
+// picture, yet it has detail of its own where the design has curves and slopes.
+void TestAssets::sharperDrawings()
+{
+    QFETCH(QString, name);
+    QFETCH(QImage, oneX);
+    QFETCH(bool, pixelDesign);
+    const QImage small = oneX.convertToFormat(QImage::Format_ARGB32);
+    for (int scale : {2, 3}) {
+        const QImage sharper =
+            QImage(QStringLiteral(":/art/%1@%2x.png").arg(name).arg(scale)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(sharper.size(), small.size() * scale);
+        const QImage down = sharper.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 sum = 0;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x) {
+                const QRgb p = down.pixel(x, y), q = small.pixel(x, y);
+                sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) + qAbs(qAlpha(p) - qAlpha(q));
+            }
+        const double mean = double(sum) / (4.0 * small.width() * small.height());
+        QVERIFY2(mean < 3, qPrintable(QStringLiteral("%1x: %2").arg(scale).arg(mean)));
+        const QImage blocks = small.scaled(sharper.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QCOMPARE(sharper == blocks, pixelDesign);
+    }
 }
 
 void TestAssets::windowBackground()
