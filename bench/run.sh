@@ -26,6 +26,11 @@ echo "== Start-up (median of ${ROUNDS:=15} alternating runs; ratios against the 
     "kvadrix, sound on the server=SDL_AUDIODRIVER=pulseaudio $BUILD/kvadrix" \
     "kvadrix, no sound device=SDL_AUDIODRIVER=dummy $BUILD/kvadrix"
 echo
+echo "== Start-up at a scale factor of 2, the 2x art drawn (ratios against the bare window at 2)"
+"$BUILD/bench/startup_bench" "$ROUNDS" \
+    "bare Qt window at 2=QT_SCALE_FACTOR=2 $BUILD/bench/bare_window" \
+    "kvadrix at 2, sound on the server=QT_SCALE_FACTOR=2 SDL_AUDIODRIVER=pulseaudio $BUILD/kvadrix"
+echo
 echo "== One move"
 "$BUILD/bench/move_bench"
 echo

@@ -1,6 +1,7 @@
 #include "art/Art.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QResource>
 
 #include <cmath>
@@ -15,12 +16,21 @@ constexpr int IconSize = 32;
 
 QString resourcePath(const QString &file) { return QStringLiteral(":/art/") + file; }
 
+// An embedded image of a known format. Told the format and kept from guessing it,
+// the reader never wakes the image plugins, which Qt would all load to recognise a file.
+QImage decoded(const QString &file, const char *format)
+{
+    QImageReader reader(resourcePath(file), format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // The drawing for 2x or 3x, with that pixel ratio; a null image for 1x or a missing one.
 QImage sharper(const QString &name, int scale)
 {
     if (scale < 2)
         return {};
-    QImage image(resourcePath(QStringLiteral("%1@%2x.png").arg(name).arg(scale)));
+    QImage image = decoded(QStringLiteral("%1@%2x.png").arg(name).arg(scale), "png");
     image.setDevicePixelRatio(scale);
     return image;
 }
@@ -48,7 +58,7 @@ Picture boardPicture(const QString &name)
 
 Picture aboutPicture(const QString &name)
 {
-    return Picture::fromImage(QImage(resourcePath(name + QStringLiteral(".bmp"))),
+    return Picture::fromImage(decoded(name + QStringLiteral(".bmp"), "bmp"),
                               [name](int scale) { return sharper(name, scale); });
 }
 

@@ -2,8 +2,8 @@
 
 #include "toolkit/X11.h"
 
+#include <QEvent>
 #include <QWidget>
-
 
 namespace {
 
@@ -19,6 +19,40 @@ void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QS
     xcb_flush(connection);
 }
 
+// A caption given before the window has its X window. Asking for the X window would
+// make it there and then, ahead of the rest of the start-up, so the caption is written
+// when the toolkit makes the window, before the window is mapped.
+class PendingCaption : public QObject
+{
+public:
+    explicit PendingCaption(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+    QString caption;
+
+    static PendingCaption *of(QWidget *window)
+    {
+        for (QObject *child : window->children())
+            if (auto *pending = dynamic_cast<PendingCaption *>(child))
+                return pending;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WinIdChange && window_->internalWinId() != 0) {
+            window_->removeEventFilter(this);
+            if (xcb_connection_t *connection = x11Connection())
+                writeX11Caption(connection, static_cast<xcb_window_t>(window_->internalWinId()), caption);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
+
 } // namespace
 
 void setExactCaption(QWidget *window, const QString &caption)
@@ -32,5 +66,12 @@ void setExactCaption(QWidget *window, const QString &caption)
     // captions go through it; both properties are then written as they must read.
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
-    writeX11Caption(connection, static_cast<xcb_window_t>(window->winId()), caption);
+    if (window->internalWinId() != 0) {
+        writeX11Caption(connection, static_cast<xcb_window_t>(window->internalWinId()), caption);
+        return;
+    }
+    PendingCaption *pending = PendingCaption::of(window);
+    if (!pending)
+        pending = new PendingCaption(window);
+    pending->caption = caption;
 }

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
@@ -26,13 +28,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 namespace {
 
 constexpr int ClientWidth = 217;
 constexpr int ClientHeight = 215;
+constexpr int MinimumMenuPixels = 8; // the smallest menu font still read comfortably
 const QColor Navy(0, 0, 128);
 const QColor Blue(0, 0, 255);
 
@@ -213,10 +218,23 @@ void Form15::fitMenuBar()
     // that is not enough, the font is made smaller.
     QMenuBar *bar = menuBar();
     QFont font = bar->font();
-    while (bar->sizeHint().width() > ClientWidth && font.pointSizeF() > 6) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
+    const int wide = bar->sizeHint().width();
+    if (wide <= ClientWidth)
+        return;
+    // Only the captions narrow with the font's pixel size; the items' margins stay.
+    // Going straight to the size that should fit loads one more font, where trying
+    // size after size would load one a step.
+    const QFontMetricsF metrics(font);
+    qreal text = 0;
+    for (const QAction *menu : bar->actions())
+        text += metrics.horizontalAdvance(QString(menu->text()).remove(QLatin1Char('&')));
+    const int pixels = QFontInfo(font).pixelSize();
+    int fits = int(std::floor(pixels * (ClientWidth - (wide - text)) / text));
+    fits = std::clamp(fits, MinimumMenuPixels, pixels - 1);
+    do {
+        font.setPixelSize(fits);
         bar->setFont(font);
-    }
+    } while (bar->sizeHint().width() > ClientWidth && --fits >= MinimumMenuPixels);
 }
 
 QAction *Form15::menuItem(const char *name) const { return findChild<QAction *>(QString::fromLatin1(name)); }

@@ -1,8 +1,28 @@
 #include "window/MenuBarStyle.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 namespace {
+
 constexpr int ItemPadding = 6; // pixels beside an item's caption, both sides together
+constexpr int ChevronSize = 16;
+
+// Two small arrow heads pointing right, as a bar's overflow button shows.
+QIcon chevron()
+{
+    QPixmap pixmap(ChevronSize, ChevronSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1.5));
+    for (const int left : {4, 8})
+        painter.drawPolyline(QPolygonF({QPointF(left, 4), QPointF(left + 4, 8), QPointF(left, 12)}));
+    painter.end();
+    return QIcon(pixmap);
 }
+
+} // namespace
 
 QSize MenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                                      const QWidget *widget) const
@@ -11,4 +31,15 @@ QSize MenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption *opti
     if (type == CT_MenuBarItem && !size.isEmpty())
         result.setWidth(size.width() + ItemPadding);
     return result;
+}
+
+QIcon MenuBarStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
+{
+    // A menu bar asks for its overflow button's icon as it is made. The base style reads
+    // it from an image file, and to learn that file's format Qt loads every image plugin
+    // the machine has, tens of milliseconds of start-up. The four menus fit on the bar,
+    // so the button shows only under a font too large for it, and a plain chevron does.
+    if (icon == SP_ToolBarHorizontalExtensionButton)
+        return chevron();
+    return QProxyStyle::standardIcon(icon, option, widget);
 }
