@@ -1,7 +1,6 @@
 #include "about/About.h"
 
 #include "art/Art.h"
-
 #include "toolkit/PictureBox.h"
 #include "window/WindowCentring.h"
 
