@@ -7,8 +7,8 @@ WORK=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
 
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp >/dev/null 2>&1 &
-sleep 1
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -br -nolisten tcp >/dev/null 2>&1 &
+for _ in $(seq 1200); do [[ -s "$WORK/display" ]] && break; sleep 0.05; done
 exec 3>&-
 export DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK"
 

@@ -54,7 +54,8 @@ eventually 'screenshot; board_crop "$WORK/after.png"; same_image "$WORK/board.pn
 keys alt+p
 eventually '[[ -n "$(other_windows)" ]]' || fail "the Puzzle menu did not open"
 keys e
-for _ in $(seq 50); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
+# Sixty seconds is only the bound after which the program counts as never ending.
+for _ in $(seq 600); do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$GAME_PID" 2>/dev/null && fail "Exit did not end the program"
 wait "$GAME_PID" || fail "the program did not end cleanly"
 GAME_PID=

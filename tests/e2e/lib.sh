@@ -20,16 +20,22 @@ fail() {
     exit 1
 }
 
-# An X server on a display number of its own, chosen by the server itself.
+# An X server on a display number of its own, chosen by the server itself. It never
+# resets: a server resets whenever its last client leaves, and a client connecting in
+# that moment (a window manager, xdotool, the game) is turned away.
 start_x() {
     exec 3>"$WORK/display"
-    Xvfb -displayfd 3 -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN:-1024x768x24}" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 100); do
+    # The server writes its display number once it takes connections. Sixty seconds
+    # is only the bound after which it counts as never started.
+    for _ in $(seq 1200); do
         [[ -s "$WORK/display" ]] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.05
     done
     exec 3>&-
+    [[ -s "$WORK/display" ]] || fail "the X server did not start: $(cat "$WORK/xvfb.log")"
     export DISPLAY=":$(head -n1 "$WORK/display")"
     export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK" SDL_AUDIODRIVER=dummy
     mkdir -p "$WORK/home"
