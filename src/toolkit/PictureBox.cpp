@@ -61,7 +61,7 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (surface_)
-        drawScaledImage(painter, rect(), *surface_, surface_->rect());
+        drawScaledImage(painter, QRectF(QPointF(0, 0), surface_->deviceIndependentSize()), *surface_, surface_->rect());
     else
         drawDefaultSurface(painter);
 }
