@@ -48,6 +48,8 @@ const QString SizeWarningText = QStringLiteral("Image size must be: 200 x 200 pi
 
 enum class CheckMark { None, Off, On };
 
+using HeldItem = QAction *Form15::MenuItems::*; // where an entry is held, if anywhere
+
 struct MenuEntry
 {
     const char *name;
@@ -55,35 +57,39 @@ struct MenuEntry
     bool enabled;
     CheckMark mark;
     void (Form15::*command)();
+    HeldItem held;
 };
 
 struct TopMenu
 {
     const char *name;
     const char *caption;
+    HeldItem held;
     std::vector<MenuEntry> entries;
 };
+
+using Items = Form15::MenuItems;
 
 // The menu bar as the window is created; a caption "-" is a separator.
 const std::vector<TopMenu> &menuTable()
 {
     static const std::vector<TopMenu> table = {
-        {"fil", "&Puzzle",
-         {{"op", "&Open", true, CheckMark::None, &Form15::op_Click},
-          {"rfr", "&Close", false, CheckMark::None, &Form15::rfr_Click},
-          {"mnLin1", "-", true, CheckMark::None, nullptr},
-          {"ex", "&Exit", true, CheckMark::None, &Form15::ex_Click}}},
-        {"ng", "Ne&w game",
-         {{"nor", "&Normal", true, CheckMark::None, &Form15::nor_Click},
-          {"sup", "&Super Hard", true, CheckMark::None, &Form15::sup_Click}}},
-        {"bgs", "&BGSound",
-         {{"aicv", "Absent in current version", true, CheckMark::None, nullptr},
-          {"son", "Sound o&n", true, CheckMark::On, nullptr},
-          {"soff", "Sound o&ff", true, CheckMark::Off, nullptr}}},
-        {"hlp", "&Help",
-         {{"hlp2", "He&lp", true, CheckMark::None, &Form15::hlp2_Click},
-          {"mnLin2", "-", true, CheckMark::None, nullptr},
-          {"abo", "&About", true, CheckMark::None, &Form15::abo_Click}}},
+        {"fil", "&Puzzle", &Items::fil,
+         {{"op", "&Open", true, CheckMark::None, &Form15::op_Click, nullptr},
+          {"rfr", "&Close", false, CheckMark::None, &Form15::rfr_Click, &Items::rfr},
+          {"mnLin1", "-", true, CheckMark::None, nullptr, nullptr},
+          {"ex", "&Exit", true, CheckMark::None, &Form15::ex_Click, nullptr}}},
+        {"ng", "Ne&w game", &Items::ng,
+         {{"nor", "&Normal", true, CheckMark::None, &Form15::nor_Click, nullptr},
+          {"sup", "&Super Hard", true, CheckMark::None, &Form15::sup_Click, &Items::sup}}},
+        {"bgs", "&BGSound", &Items::bgs,
+         {{"aicv", "Absent in current version", true, CheckMark::None, nullptr, nullptr},
+          {"son", "Sound o&n", true, CheckMark::On, nullptr, &Items::son},
+          {"soff", "Sound o&ff", true, CheckMark::Off, nullptr, &Items::soff}}},
+        {"hlp", "&Help", &Items::hlp,
+         {{"hlp2", "He&lp", true, CheckMark::None, &Form15::hlp2_Click, nullptr},
+          {"mnLin2", "-", true, CheckMark::None, nullptr, nullptr},
+          {"abo", "&About", true, CheckMark::None, &Form15::abo_Click, nullptr}}},
     };
     return table;
 }
@@ -196,6 +202,7 @@ void Form15::createMenus()
         QMenu *menu = menuBar()->addMenu(QString::fromLatin1(top.caption));
         menu->setObjectName(QString::fromLatin1(top.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
+        items_.*top.held = menu->menuAction();
         for (const MenuEntry &entry : top.entries) {
             const bool separator = qstrcmp(entry.caption, "-") == 0;
             auto *action = new QAction(separator ? QString() : QString::fromLatin1(entry.caption), menu);
@@ -206,6 +213,8 @@ void Form15::createMenus()
             action->setChecked(entry.mark == CheckMark::On);
             if (entry.command)
                 connect(action, &QAction::triggered, this, entry.command);
+            if (entry.held)
+                items_.*entry.held = action;
             menu->addAction(action);
         }
     }
@@ -247,8 +256,6 @@ void Form15::setCaption(const QString &caption)
     setExactCaption(this, caption);
 }
 
-void Form15::setMenuEnabled(const char *name, bool enabled) { menuItem(name)->setEnabled(enabled); }
-
 void Form15::setCellsEnabled(bool enabled)
 {
     for (PictureBox *box : cells_)
@@ -265,8 +272,8 @@ void Form15::Form_Load()
     }
     if (firstRun)
         instance_.listenForShowRequests([this] { bringToFront(); });
-    menuItem("son")->setEnabled(false);
-    menuItem("soff")->setEnabled(false);
+    items_.son->setEnabled(false);
+    items_.soff->setEnabled(false);
     if (firstRun) {
         if (const QString folder = puzzlesFolder(); !folder.isEmpty())
             QDir::setCurrent(folder);
@@ -279,7 +286,7 @@ void Form15::Form_Load()
         DefaultPics[2] = holder(board::BlankHolder)->image();
     }
     centreOnScreen();
-    setMenuEnabled("ng", false);
+    items_.ng->setEnabled(false);
     random_.seed(static_cast<std::mt19937::result_type>(
         std::chrono::system_clock::now().time_since_epoch().count()));
     if (firstRun)
@@ -328,7 +335,7 @@ void Form15::nameCell(int k)
     else if (shown == board::FinalPiece)
         name = QStringLiteral("Final piece");
     else if (shown != board::Unknown)
-        name = (menuItem("rfr")->isEnabled() ? QStringLiteral("Piece %1") : QStringLiteral("Tile %1")).arg(shown);
+        name = (items_.rfr->isEnabled() ? QStringLiteral("Piece %1") : QStringLiteral("Tile %1")).arg(shown);
     cell(k)->setAccessibleName(name);
 }
 
@@ -381,13 +388,13 @@ void Form15::CheckSolved()
     if (!board::isSolved(readBoard()))
         return;
     cell(16)->setPicture(holder(board::FinalPieceHolder)->picture());
-    menuItem("son")->setChecked(false);
-    menuItem("soff")->setChecked(true);
-    setMenuEnabled("ng", true);
-    menuItem("sup")->setEnabled(true);
-    setMenuEnabled("bgs", false);
-    setMenuEnabled("fil", false);
-    setMenuEnabled("hlp", false);
+    items_.son->setChecked(false);
+    items_.soff->setChecked(true);
+    items_.ng->setEnabled(true);
+    items_.sup->setEnabled(true);
+    items_.bgs->setEnabled(false);
+    items_.fil->setEnabled(false);
+    items_.hlp->setEnabled(false);
     Timer1->stop();
     setCaption(titleWord());
     setCellsEnabled(false);
@@ -401,10 +408,10 @@ void Form15::nor_Click()
     Form_Load();
     if (unloaded_)
         return;
-    setMenuEnabled("bgs", true);
-    setMenuEnabled("fil", true);
-    setMenuEnabled("hlp", true);
-    setMenuEnabled("ng", false);
+    items_.bgs->setEnabled(true);
+    items_.fil->setEnabled(true);
+    items_.hlp->setEnabled(true);
+    items_.ng->setEnabled(false);
     setCellsEnabled(true);
     announce(QString());
     sounds_.PlaySnd(62);
@@ -412,10 +419,10 @@ void Form15::nor_Click()
 
 void Form15::sup_Click()
 {
-    setMenuEnabled("bgs", true);
-    menuItem("sup")->setEnabled(false);
-    setMenuEnabled("fil", true);
-    setMenuEnabled("hlp", true);
+    items_.bgs->setEnabled(true);
+    items_.sup->setEnabled(false);
+    items_.fil->setEnabled(true);
+    items_.hlp->setEnabled(true);
     setCellsEnabled(true);
     deal(board::SuperHardLayout);
     announce(QString());
@@ -424,9 +431,9 @@ void Form15::sup_Click()
 
 void Form15::hlp2_Click()
 {
-    setMenuEnabled("fil", false);
-    setMenuEnabled("bgs", false);
-    setMenuEnabled("hlp", false);
+    items_.fil->setEnabled(false);
+    items_.bgs->setEnabled(false);
+    items_.hlp->setEnabled(false);
     image35_->show();
     announce(QStringLiteral("Whole picture shown"));
     sounds_.StopSnd();
@@ -435,9 +442,9 @@ void Form15::hlp2_Click()
 
 void Form15::Image35_MouseDown()
 {
-    setMenuEnabled("fil", true);
-    setMenuEnabled("bgs", true);
-    setMenuEnabled("hlp", true);
+    items_.fil->setEnabled(true);
+    items_.bgs->setEnabled(true);
+    items_.hlp->setEnabled(true);
     image35_->hide();
     announce(QString());
     sounds_.StopSnd();
@@ -482,7 +489,7 @@ void Form15::op_Click()
     if (!pieces)
         return;
     if (!restoring)
-        menuItem("rfr")->setEnabled(true);
+        items_.rfr->setEnabled(true);
     for (int i = 0; i < PieceCount; ++i)
         holder(board::tileHolder(1) + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
     image35_->setPicture(image34_->image());
@@ -495,7 +502,7 @@ void Form15::op_Click()
 
 void Form15::rfr_Click()
 {
-    menuItem("rfr")->setEnabled(false);
+    items_.rfr->setEnabled(false);
     RestoreMark = 5;
     image34_->setPicture(DefaultPics[0]);
     client_->setPicture(DefaultPics[1]);

@@ -52,7 +52,15 @@ public:
     board::Layout readBoard() const;
     PictureBox *image34() const { return image34_; }
     PictureBox *image35() const { return image35_; }
+    // A menu entry by its name, as a test or a tool finds it.
     QAction *menuItem(const char *name) const;
+
+    // The menus and entries whose state the commands change, held as they are made.
+    struct MenuItems
+    {
+        QAction *fil, *ng, *bgs, *hlp; // the four menus
+        QAction *rfr, *sup, *son, *soff;
+    };
     OpenFileDialog &commonDialog() { return CommonDialog1; }
 
     // Replaces the warning message box, for tests.
@@ -84,7 +92,6 @@ private:
     void createMenus();
     void fitMenuBar();
     void setCaption(const QString &caption);
-    void setMenuEnabled(const char *name, bool enabled);
     void setCellsEnabled(bool enabled);
     void centreOnScreen();
     void moveTile(int k);
@@ -101,6 +108,7 @@ private:
 
     Sounds &sounds_;
     SingleInstance instance_;
+    MenuItems items_{};
     PictureBox *client_ = nullptr;
     std::array<PictureBox *, 16> cells_{};
     std::array<PictureBox *, board::FinalPieceHolder - board::BlankHolder + 1> holders_{};
