@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -27,6 +28,23 @@ QColor mix(const QColor &a, const QColor &b, double t)
     t = std::clamp(t, 0.0, 1.0);
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// An outline drawn as layers, bottom first, each moved by its offset and filled with
+// its colour: shadow, highlight and face make it stand out of the surface.
+struct Layer
+{
+    QPointF offset;
+    QColor colour;
+};
+
+void drawRaised(QPainter &painter, const QPainterPath &outline, std::initializer_list<Layer> layers)
+{
+    painter.setPen(Qt::NoPen);
+    for (const Layer &layer : layers) {
+        painter.setBrush(layer.colour);
+        painter.drawPath(outline.translated(layer.offset));
+    }
 }
 
 // --- Number tiles -----------------------------------------------------------
@@ -93,13 +111,7 @@ QImage numberTile(int number, int scale)
     QPainter painter(&tile);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(30, 50, 150));
-    painter.drawPath(outline.translated(1, 1));
-    painter.setBrush(QColor(177, 216, 255));
-    painter.drawPath(outline.translated(-1, -1));
-    painter.setBrush(QColor(113, 153, 255));
-    painter.drawPath(outline);
+    drawRaised(painter, outline, {{{1, 1}, QColor(30, 50, 150)}, {{-1, -1}, QColor(177, 216, 255)}, {{0, 0}, QColor(113, 153, 255)}});
     painter.end();
     return tile.convertToFormat(QImage::Format_RGB888);
 }
@@ -208,15 +220,9 @@ QImage logo(int scale)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(96, 96, 96));
-    painter.drawPath(word.translated(3, 2));
-    painter.setBrush(QColor(40, 20, 120));
-    painter.drawPath(word.translated(1, 1));
-    painter.setBrush(QColor(190, 180, 255));
-    painter.drawPath(word.translated(-1, -1));
-    painter.setBrush(QColor(112, 88, 232));
-    painter.drawPath(word);
+    drawRaised(painter, word,
+               {{{3, 2}, QColor(96, 96, 96)}, {{1, 1}, QColor(40, 20, 120)}, {{-1, -1}, QColor(190, 180, 255)},
+                {{0, 0}, QColor(112, 88, 232)}});
     // A small trademark sign above the end of the word: lines one unit thick, from
     // pixel centre to pixel centre.
     painter.setRenderHint(QPainter::Antialiasing, false);
