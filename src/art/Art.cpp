@@ -25,11 +25,9 @@ QImage decoded(const QString &file, const char *format)
     return reader.read();
 }
 
-// The drawing for 2x or 3x, with that pixel ratio; a null image for 1x or a missing one.
+// The drawing for 2x or 3x, with that pixel ratio; a null image for a missing one.
 QImage sharper(const QString &name, int scale)
 {
-    if (scale < 2)
-        return {};
     QImage image = decoded(QStringLiteral("%1@%2x.png").arg(name).arg(scale), "png");
     image.setDevicePixelRatio(scale);
     return image;

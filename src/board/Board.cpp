@@ -20,9 +20,9 @@ const std::array<std::vector<int>, CellCount> NeighbourTable = {{
 
 } // namespace
 
-int cellLeft(int cell) { return BoardLeft + CellSize * ((cell - 1) % 4); }
+int cellLeft(int cell) { return BoardLeft + CellSize * columnOf(cell); }
 
-int cellTop(int cell) { return BoardTop + CellSize * ((cell - 1) / 4); }
+int cellTop(int cell) { return BoardTop + CellSize * rowOf(cell); }
 
 std::span<const int> neighbours(int cell) { return NeighbourTable.at(cell - 1); }
 
@@ -40,18 +40,18 @@ int cellSlidingTowards(const Layout &board, Direction direction)
     const auto blankAt = std::find(board.begin(), board.end(), Blank);
     if (blankAt == board.end())
         return 0;
-    const int blank = int(blankAt - board.begin());
-    const int row = blank / 4, column = blank % 4;
+    const int blank = int(blankAt - board.begin()) + 1;
+    const int row = rowOf(blank), column = columnOf(blank);
     // A tile moving up comes from below the blank, and so on.
     switch (direction) {
     case Direction::Up:
-        return row < 3 ? blank + 4 + 1 : 0;
+        return row < Side - 1 ? blank + Side : 0;
     case Direction::Down:
-        return row > 0 ? blank - 4 + 1 : 0;
+        return row > 0 ? blank - Side : 0;
     case Direction::Left:
-        return column < 3 ? blank + 1 + 1 : 0;
+        return column < Side - 1 ? blank + 1 : 0;
     case Direction::Right:
-        return column > 0 ? blank - 1 + 1 : 0;
+        return column > 0 ? blank - 1 : 0;
     }
     return 0;
 }

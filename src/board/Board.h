@@ -8,12 +8,15 @@
 // to its picture boxes.
 namespace board {
 
-inline constexpr int CellCount = 16;
+inline constexpr int Side = 4; // cells a row and a column
+inline constexpr int CellCount = Side * Side;
 inline constexpr int CellSize = 50;
 inline constexpr int BoardLeft = 8;
 inline constexpr int BoardTop = 8;
 
-// Cell k (1 to 16) sits in row (k - 1) / 4 and column (k - 1) % 4.
+// Cell k (1 to 16) sits in row (k - 1) / 4 and column (k - 1) % 4, both from 0.
+constexpr int rowOf(int cell) { return (cell - 1) / Side; }
+constexpr int columnOf(int cell) { return (cell - 1) % Side; }
 int cellLeft(int cell);
 int cellTop(int cell);
 

@@ -52,11 +52,11 @@ public:
     QAccessibleInterface *summary() const override { return nullptr; }
     QAccessibleInterface *cellAt(int row, int column) const override
     {
-        const bool inside = row >= 0 && row < 4 && column >= 0 && column < 4;
-        return inside ? child(row * 4 + column) : nullptr;
+        const bool inside = row >= 0 && row < board::Side && column >= 0 && column < board::Side;
+        return inside ? child(row * board::Side + column) : nullptr;
     }
-    int columnCount() const override { return 4; }
-    int rowCount() const override { return 4; }
+    int columnCount() const override { return board::Side; }
+    int rowCount() const override { return board::Side; }
     QString columnDescription(int) const override { return {}; }
     QString rowDescription(int) const override { return {}; }
     int selectedCellCount() const override { return 0; }
@@ -100,10 +100,10 @@ public:
 
     int columnExtent() const override { return 1; }
     QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
-    int columnIndex() const override { return (k_ - 1) % 4; }
+    int columnIndex() const override { return board::columnOf(k_); }
     int rowExtent() const override { return 1; }
     QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
-    int rowIndex() const override { return (k_ - 1) / 4; }
+    int rowIndex() const override { return board::rowOf(k_); }
     bool isSelected() const override { return false; }
     QAccessibleInterface *table() const override { return QAccessible::queryAccessibleInterface(box_->parentWidget()); }
 
