@@ -1,9 +1,9 @@
 // Picture benchmark: what opening a hostile file costs. For each file of a hostile
 // set (bombs, giants, formats the game refuses) and a few sound pictures, the time
 // the reader takes and how far the process's peak resident memory rises over it.
-// Budget: under 1 s and under 50 MB for every file.
+// Budget: under 1 s of CPU and under 50 MB for every file.
 
-#include "PngChunk.h"
+#include "CraftedPictures.h"
 #include "pictures/PictureFile.h"
 
 #include <QBuffer>
@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -73,6 +74,13 @@ qint64 statusKb(const char *field)
     return -1;
 }
 
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -104,8 +112,19 @@ int main(int argc, char *argv[])
                                "width='200' height='200'><image xlink:href='self.svg' width='200' height='200'/></svg>");
          }},
         {"SVGZ inflating to 300 MB", [] { return qCompress(QByteArray(300 * 1024 * 1024, ' '), 9).mid(4); }},
+        {"GIF, 1 MB of LZW past the frame", [] { return crafted::gifLzwBomb(1 << 20); }},
+        {"GIF, 15 MB of LZW past the frame", [] { return crafted::gifLzwBomb(15 << 20); }},
+        {"GIF, 8192 x 8192 frame on 200 x 200", [] { return crafted::gifWithGiantFrame(); }},
+        {"PNG, 1 MB IDAT inflating past 200 rows", [] { return crafted::pngIdatBomb(1 << 20); }},
+        {"PNG, 15.5 MB IDAT inflating past 200 rows", [] { return crafted::pngIdatBomb(31 << 19); }},
+        {"JPEG, 15 MB of comments", [&] { return crafted::jpegWithComments(jpeg200, 15 << 20); }},
+        {"PNG, IDAT in 1-byte chunks", [] { return crafted::pngWithSmallIdat(encoded(picture(200, 200), "PNG"), 1); }},
+        {"PNG, 4100 text chunks",
+         [] { return crafted::pngBeforeIdat(encoded(picture(200, 200), "PNG"), crafted::textChunks(4100)); }},
+        {"APNG of 10000 frames", [] { return crafted::animatedPng(encoded(picture(200, 200), "PNG"), 10000); }},
+        {"JPEG turned by EXIF", [&] { return crafted::jpegWithOrientation(jpeg200, 6); }},
     };
-    std::printf("%-42s %-11s %9s %12s\n", "file", "result", "ms", "peak +MB");
+    std::printf("%-42s %-11s %9s %9s %12s\n", "file", "result", "CPU ms", "wall ms", "peak +MB");
     double worstMs = 0;
     double worstMb = 0;
     for (const auto &[name, make] : files) {
@@ -119,14 +138,16 @@ int main(int argc, char *argv[])
         const qint64 before = statusKb("VmRSS:");
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = cpuMs();
         const PictureRead read = readPictureFile(path, QSize(200, 200), QColor(0, 0, 255));
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double ms = cpuMs() - cpuBefore;
+        const double wallMs = double(clock.nsecsElapsed()) / 1e6;
         const double mb = double(statusKb("VmHWM:") - before) / 1024;
         static const char *const Results[] = {"refused", "wrong size", "read"};
-        std::printf("%-42s %-11s %9.2f %12.1f\n", name, Results[int(read.status)], ms, mb);
+        std::printf("%-42s %-11s %9.2f %9.2f %12.1f\n", name, Results[int(read.status)], ms, wallMs, mb);
         worstMs = std::max(worstMs, ms);
         worstMb = std::max(worstMb, mb);
     }
-    std::printf("worst: %.2f ms, %.1f MB (budget 1000 ms, 50 MB)\n", worstMs, worstMb);
+    std::printf("worst: %.2f ms of CPU, %.1f MB (budget 1000 ms, 50 MB)\n", worstMs, worstMb);
     return 0;
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsdl2-dev libxcb1-dev
+    g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsdl2-dev libxcb1-dev zlib1g-dev
     # run
     qt6-qpa-plugins fonts-dejavu-core
     # package

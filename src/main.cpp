@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 int main(int argc, char *argv[])
@@ -52,7 +53,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    std::optional<PlatformStartGuard> platformStart(std::in_place);
     QApplication app(argc, argv);
+    platformStart.reset();
     QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kvadrix"));
 

@@ -10,7 +10,8 @@
 // and PNG, recognised by their content, whatever image plugins the machine has. A
 // file is read whole only when it is a regular file of modest size, its structure is
 // checked before any decoder sees it, its size is taken from its checked header, and
-// only a picture of the wanted size is ever decoded.
+// only a picture of the wanted size is ever decoded (pictures/FormatChecks.h). A
+// picture is read turned as its EXIF orientation says, as picture viewers show it.
 struct PictureRead
 {
     enum class Status {

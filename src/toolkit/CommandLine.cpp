@@ -5,6 +5,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 CommandLine readCommandLine(int argc, char *argv[])
 {
     QStringList arguments;
@@ -44,6 +47,25 @@ QString usageText()
 }
 
 QString versionText() { return QStringLiteral("kvadrix 3.0\n"); }
+
+namespace {
+
+void endOnFatal(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type != QtFatalMsg)
+        return;
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty())
+        platform = "xcb";
+    std::fprintf(stderr, "kvadrix: cannot open a window on the \"%s\" platform\n", platform.constData());
+    std::_Exit(1);
+}
+
+} // namespace
+
+PlatformStartGuard::PlatformStartGuard() : previous_(qInstallMessageHandler(&endOnFatal)) {}
+
+PlatformStartGuard::~PlatformStartGuard() { qInstallMessageHandler(previous_); }
 
 QString unreachableDisplay()
 {

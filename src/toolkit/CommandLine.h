@@ -25,6 +25,21 @@ QString usageText();
 // The text --version prints.
 QString versionText();
 
+// While it lives, a platform that cannot open a window ends the process with one line
+// on standard error and status 1, where Qt would print a page and abort with a core;
+// the platform's own warnings meanwhile are kept off the terminal.
+class PlatformStartGuard
+{
+public:
+    PlatformStartGuard();
+    ~PlatformStartGuard();
+    PlatformStartGuard(const PlatformStartGuard &) = delete;
+    PlatformStartGuard &operator=(const PlatformStartGuard &) = delete;
+
+private:
+    QtMessageHandler previous_;
+};
+
 // When the game would run on X but no X display can be reached: the one line that
 // says so. Empty when the display is reachable or another platform is in use.
 QString unreachableDisplay();
