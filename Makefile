@@ -48,7 +48,7 @@ sanitize-test: test-deps
 # A short fixed-time run; `make fuzz FUZZ_SECONDS=3600` for a long one.
 fuzz-test: test-deps
 	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DKVADRIX_FUZZ=ON -DBUILD_TESTING=OFF
-	@cmake --build $(BUILD)-fuzz --target picture_fuzzer artgen -j $(JOBS)
+	@cmake --build $(BUILD)-fuzz --target picture_fuzzer fuzz_seeds artgen -j $(JOBS)
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 fuzz: fuzz-test

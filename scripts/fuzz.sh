@@ -8,6 +8,7 @@ SECONDS_TO_RUN=${2:-20}
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 "$BUILD/tools/artgen" "$corpus/art" "$corpus/seeds" >/dev/null
+QT_QPA_PLATFORM=offscreen "$BUILD/fuzz/fuzz_seeds" "$corpus/seeds"
 # Every format the reader takes, with the parts that once beat it: text chunks in a
 # PNG, the many scans of a progressive JPEG, a transparent GIF index.
 convert -size 200x200 gradient:navy-gold -set comment "seed" "$corpus/seeds/text.png"

@@ -231,7 +231,8 @@ std::optional<CheckedPicture> checkJpeg(const QByteArray &data, QSize wanted)
                 ++at;
             if (at + 1 >= data.size())
                 return std::nullopt;
-            kept += QByteArrayView(data.constData() + start, at - start);
+            if (shownSize(checked.size, checked.orientation) == wanted)
+                kept += QByteArrayView(data.constData() + start, at - start);
         }
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,11 +14,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <poll.h>
 
 namespace {
 
 constexpr char ShowRequest[] = "show\n";
+constexpr qsizetype RequestLength = sizeof ShowRequest - 1;
+// A later start sends its request as soon as it connects.
+constexpr int RequestMs = 2000;
+constexpr std::size_t MaxPending = 8;
 
 // A Unix socket address for `path`; false when the path does not fit.
 bool socketAddress(const QString &path, sockaddr_un &address)
@@ -33,10 +37,39 @@ bool socketAddress(const QString &path, sockaddr_un &address)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &lockPath) : lockPath_(lockPath) {}
+struct SingleInstance::Connection
+{
+    explicit Connection(int descriptor) : fd(descriptor), readable(descriptor, QSocketNotifier::Read) {}
+    ~Connection() { close(); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void close()
+    {
+        readable.setEnabled(false);
+        deadline.stop();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int fd;
+    QSocketNotifier readable;
+    QTimer deadline;
+    QByteArray received;
+};
+
+SingleInstance::SingleInstance(const QString &lockPath) : lockPath_(lockPath)
+{
+    sweep_.setSingleShot(true);
+    sweep_.setInterval(0);
+    QObject::connect(&sweep_, &QTimer::timeout,
+                     [this] { std::erase_if(pending_, [](const auto &c) { return c->fd < 0; }); });
+}
 
 SingleInstance::~SingleInstance()
 {
+    pending_.clear();
     if (listener_ >= 0) {
         requests_.reset();
         ::close(listener_);
@@ -74,26 +107,58 @@ void SingleInstance::listenForShowRequests(std::function<void()> show)
     listener_ = listener;
     show_ = std::move(show);
     requests_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
-    QObject::connect(requests_.get(), &QSocketNotifier::activated, [this] { answerRequest(); });
+    QObject::connect(requests_.get(), &QSocketNotifier::activated, [this] { acceptRequests(); });
 }
 
-// One request a connection, from a process of this user only.
-void SingleInstance::answerRequest()
+// Every connection waiting, from processes of this user only; each is read when its
+// request arrives.
+void SingleInstance::acceptRequests()
 {
-    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection < 0)
+    for (;;) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+            ::close(fd);
+            continue;
+        }
+        std::erase_if(pending_, [](const auto &c) { return c->fd < 0; });
+        if (pending_.size() >= MaxPending)
+            pending_.erase(pending_.begin());
+        auto connection = std::make_unique<Connection>(fd);
+        Connection *c = connection.get();
+        QObject::connect(&c->readable, &QSocketNotifier::activated, [this, c] { readRequest(c); });
+        c->deadline.setSingleShot(true);
+        QObject::connect(&c->deadline, &QTimer::timeout, [this, c] { drop(c); });
+        c->deadline.start(RequestMs);
+        pending_.push_back(std::move(connection));
+    }
+}
+
+void SingleInstance::readRequest(Connection *connection)
+{
+    char buffer[RequestLength + 1];
+    const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    char request[sizeof ShowRequest] = {};
-    const bool ours = ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
-    pollfd ready{connection, POLLIN, 0};
-    const bool asked = ours && ::poll(&ready, 1, 1000) == 1 &&
-                       ::recv(connection, request, sizeof request - 1, 0) == ssize_t(sizeof ShowRequest - 1) &&
-                       std::strcmp(request, ShowRequest) == 0;
-    ::close(connection);
+    if (n > 0)
+        connection->received.append(buffer, n);
+    const bool more = n > 0 && connection->received.size() < RequestLength;
+    if (more)
+        return;
+    const bool asked = connection->received == QByteArrayView(ShowRequest, RequestLength);
+    drop(connection);
     if (asked && show_)
         show_();
+}
+
+// Closed at once; the connection itself goes once its notifier's signal has returned.
+void SingleInstance::drop(Connection *connection)
+{
+    connection->close();
+    sweep_.start();
 }
 
 void SingleInstance::askRunningToShow() const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -16,7 +18,9 @@ class QSocketNotifier;
 // When no lock can be had, or the file or its folder could be another user's, the
 // process counts as the first: nobody else can keep the game from starting.
 // Beside the lock lies a socket (mode 0600) on which the first instance hears a later
-// start ask it to come to the front.
+// start ask it to come to the front. Requests are read as they arrive, never waited
+// for: a connection that sends nothing is dropped after a short while, and only a few
+// are kept pending, the oldest let go first, so no other process can hold the game up.
 class SingleInstance
 {
 public:
@@ -43,14 +47,20 @@ public:
     static bool isPrivateFolder(const QString &folder);
 
 private:
+    struct Connection;
+
     bool takeLock();
     QString socketPath() const;
-    void answerRequest();
+    void acceptRequests();
+    void readRequest(Connection *connection);
+    void drop(Connection *connection);
 
     QString lockPath_;
     int fd_ = -1;
     std::optional<bool> another_;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> requests_;
+    std::vector<std::unique_ptr<Connection>> pending_; // oldest first
+    QTimer sweep_;                                      // removes the closed ones
     std::function<void()> show_;
 };

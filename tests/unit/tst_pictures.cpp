@@ -1,12 +1,14 @@
 #include "GameFixture.h"
-#include "PngChunk.h"
+#include "CraftedPictures.h"
 
+#include "pictures/FormatChecks.h"
 #include "pictures/PictureFile.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTimer>
 #include <QtEndian>
 
@@ -187,6 +189,11 @@ private slots:
     void transparencyShowsTheHoldersBlue();
     void acceptedFiles_data();
     void acceptedFiles();
+    void unusualValidFilesOpen_data();
+    void unusualValidFilesOpen();
+    void decoderSeesOnlyWhatPixelsNeed();
+    void turnedAsExifSays_data();
+    void turnedAsExifSays();
 
 private:
     QTemporaryDir folder;
@@ -528,6 +535,15 @@ const struct HostileCase
     {"tiff", [](const QDir &d) { return written(d, encoded(testPicture(), "TIFF")); }, Outcome::Silent},
     {"webp", [](const QDir &d) { return written(d, encoded(testPicture(), "WEBP")); }, Outcome::Silent},
     {"tga", [](const QDir &d) { return written(d, encoded(testPicture(), "TGA")); }, Outcome::Silent},
+    {"gif with 1 MB of lzw codes", [](const QDir &d) { return written(d, crafted::gifLzwBomb(1 << 20)); }, Outcome::Silent},
+    // Small enough for its size, but its codes stand for some thousand frames' pixels.
+    {"gif whose codes run far past the frame",
+     [](const QDir &d) { return written(d, crafted::gifLzwBomb(60 * 1024)); }, Outcome::Silent},
+    {"gif frame larger than its screen", [](const QDir &d) { return written(d, crafted::gifWithGiantFrame()); }, Outcome::Silent},
+    {"png whose image data inflates past its rows",
+     [](const QDir &d) { return written(d, crafted::pngIdatBomb(1 << 20)); }, Outcome::Silent},
+    {"png whose small image data inflates past its rows",
+     [](const QDir &d) { return written(d, crafted::pngIdatBomb(2048)); }, Outcome::Silent},
 };
 
 } // namespace
@@ -639,6 +655,125 @@ void TestPictures::acceptedFiles()
     QVERIFY(g.enabled("rfr"));
     QCOMPARE(piece(g.form->holder(18)->picture()), expected.copy(0, 0, 50, 50));
     QCOMPARE(piece(g.form->holder(33)->picture()), expected.copy(150, 150, 50, 50));
+}
+
+void TestPictures::unusualValidFilesOpen_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain"); // the same picture, built as usual
+    const QByteArray png = encoded(testPicture(), "PNG");
+    const QByteArray jpeg = jpegPicture();
+    QTest::newRow("png image data in 1-byte chunks") << crafted::pngWithSmallIdat(png, 1) << png;
+    QTest::newRow("png with 4100 text chunks") << crafted::pngBeforeIdat(png, crafted::textChunks(4100)) << png;
+    QTest::newRow("animated png of 10000 frames") << crafted::animatedPng(png, 10000) << png;
+    QTest::newRow("jpeg with 15 MB of comments") << crafted::jpegWithComments(jpeg, 15 << 20) << jpeg;
+}
+
+void TestPictures::unusualValidFilesOpen()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    const PictureRead read = readPictureData(file, QSize(200, 200), QColor(0, 0, 255));
+    QCOMPARE(int(read.status), int(PictureRead::Status::Read));
+    QCOMPARE(read.image, readPictureData(plain, QSize(200, 200), QColor(0, 0, 255)).image);
+}
+
+// What a decoder is handed: only the parts the pixels need.
+void TestPictures::decoderSeesOnlyWhatPixelsNeed()
+{
+    const QByteArray png = crafted::pngWithSmallIdat(
+        crafted::pngBeforeIdat(encoded(testPicture(), "PNG"), crafted::textChunks(3) + textBomb("zTXt", 1)), 100);
+    const auto checkedPng = checkPictureData(png, QSize(200, 200));
+    QVERIFY(checkedPng);
+    QByteArrayList types;
+    for (const QByteArray &chunk : crafted::pngChunks(checkedPng->forDecoder))
+        types << crafted::chunkType(chunk);
+    QCOMPARE(types, (QByteArrayList{"IHDR", "IDAT", "IEND"}));
+
+    const QByteArray jpeg = jpegPicture();
+    const QByteArray commented = crafted::jpegWithSegment(
+        crafted::jpegWithOrientation(crafted::jpegWithComments(jpeg, 1), 6), 0xe1, "http://ns.adobe.com/xap/1.0/");
+    const auto checkedJpeg = checkPictureData(commented, QSize(200, 200));
+    QVERIFY(checkedJpeg);
+    QCOMPARE(checkedJpeg->orientation, 6);
+    QCOMPARE(crafted::jpegMarkers(checkedJpeg->forDecoder), crafted::jpegMarkers(jpeg)); // JFIF, tables, frame, scan
+    QVERIFY(crafted::jpegMarkers(commented).contains('\xfe'));
+
+    // A GIF is handed on up to the end of its first frame.
+    const QByteArray gif = sampleGif();
+    const qsizetype second = gif.size() - 1;
+    const QByteArray animated = gif.left(second) + gif.mid(imageBlock(gif), second - imageBlock(gif)) + ";";
+    const auto checkedGif = checkPictureData(animated, QSize(200, 200));
+    QVERIFY(checkedGif);
+    QCOMPARE(checkedGif->forDecoder, gif);
+
+    // A picture of another size is never prepared for a decoder.
+    const auto other = checkPictureData(encoded(testPicture(20, 20), "PNG"), QSize(200, 200));
+    QVERIFY(other && other->size == QSize(20, 20) && other->forDecoder.isEmpty());
+}
+
+namespace {
+
+// A picture with a red square at its stored top-left corner and a green one at its
+// top-right, grey elsewhere.
+QImage cornerPicture()
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            image.setPixel(x, y, qRgb(255, 0, 0));
+            image.setPixel(199 - x, y, qRgb(0, 255, 0));
+        }
+    return image;
+}
+
+enum Corner { TopLeft, TopRight, BottomRight, BottomLeft };
+
+QRgb colourAt(const QImage &image, Corner corner)
+{
+    const int x = corner == TopRight || corner == BottomRight ? 190 : 9;
+    const int y = corner == BottomLeft || corner == BottomRight ? 190 : 9;
+    return image.pixel(x, y);
+}
+
+} // namespace
+
+void TestPictures::turnedAsExifSays_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("red");   // where the stored top-left corner is shown
+    QTest::addColumn<int>("green"); // and the stored top-right
+    // As EXIF defines its eight orientations.
+    QTest::newRow("1 as stored") << 1 << int(TopLeft) << int(TopRight);
+    QTest::newRow("2 mirrored") << 2 << int(TopRight) << int(TopLeft);
+    QTest::newRow("3 turned half") << 3 << int(BottomRight) << int(BottomLeft);
+    QTest::newRow("4 flipped") << 4 << int(BottomLeft) << int(BottomRight);
+    QTest::newRow("5 transposed") << 5 << int(TopLeft) << int(BottomLeft);
+    QTest::newRow("6 turned a quarter right") << 6 << int(TopRight) << int(BottomRight);
+    QTest::newRow("7 transversed") << 7 << int(BottomRight) << int(TopRight);
+    QTest::newRow("8 turned a quarter left") << 8 << int(BottomLeft) << int(TopLeft);
+}
+
+void TestPictures::turnedAsExifSays()
+{
+    QFETCH(int, orientation);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    const QByteArray png = crafted::pngWithOrientation(encoded(cornerPicture(), "PNG"), orientation);
+    const PictureRead read = readPictureData(png, QSize(200, 200), QColor(0, 0, 255));
+    QCOMPARE(int(read.status), int(PictureRead::Status::Read));
+    QCOMPARE(QColor(colourAt(read.image, Corner(red))), QColor(255, 0, 0));
+    QCOMPARE(QColor(colourAt(read.image, Corner(green))), QColor(0, 255, 0));
+
+    // A JPEG is shown as Qt's own reader shows it when asked to turn it.
+    const QByteArray jpeg = crafted::jpegWithOrientation(encoded(cornerPicture(), "JPEG"), orientation);
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    QImageReader viewer(&buffer, "jpeg");
+    viewer.setAutoTransform(true);
+    const QImage expected = viewer.read().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(readPictureData(jpeg, QSize(200, 200), QColor(0, 0, 255)).image, expected);
 }
 
 QTEST_MAIN(TestPictures)

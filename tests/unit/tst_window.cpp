@@ -13,11 +13,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstring>
 #include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,7 @@ private slots:
     void onlyTheUsersOwnLockCounts_data();
     void onlyTheUsersOwnLockCounts();
     void lockWithoutARuntimeFolderIsInAPrivateOne();
+    void silentConnectionsNeverHoldTheGameUp();
     void accessibleNamesFollowTheTiles();
 };
 
@@ -655,15 +659,59 @@ void TestWindow::onlyTheUsersOwnLockCounts()
 
 void TestWindow::lockWithoutARuntimeFolderIsInAPrivateOne()
 {
+    // A temporary folder that everybody shares, as /tmp is.
+    QTemporaryDir shared;
+    QVERIFY(shared.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temporary = qgetenv("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
     const QString lock = SingleInstance::defaultLockPath();
-    if (!runtime.isNull())
-        qputenv("XDG_RUNTIME_DIR", runtime);
+    const QString tempPath = QDir::tempPath();
+    for (const auto &[name, value] : {std::pair{"XDG_RUNTIME_DIR", runtime}, std::pair{"TMPDIR", temporary}})
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    QCOMPARE(tempPath, QDir(shared.path()).canonicalPath());
     const QString folder = QFileInfo(lock).absolutePath();
-    QVERIFY2(folder != QDir::tempPath(), qPrintable(lock));
+    QCOMPARE(QFileInfo(folder).dir().canonicalPath(), tempPath);
     QVERIFY(SingleInstance::isPrivateFolder(folder));
-    QVERIFY(!SingleInstance::isPrivateFolder(QDir::tempPath())); // world-writable
+    QVERIFY(!SingleInstance::isPrivateFolder(tempPath)); // world-writable
+}
+
+// Processes that connect to the running game's socket and send nothing never keep it
+// from answering a later start: the request is answered while they are still waiting.
+void TestWindow::silentConnectionsNeverHoldTheGameUp()
+{
+    QTemporaryDir folder;
+    const QString lock = folder.filePath(QStringLiteral("kvadrix.lock"));
+    SingleInstance first(lock);
+    QVERIFY(!first.anotherIsRunning());
+    std::vector<int> silent;
+    int stillWaiting = -1;
+    first.listenForShowRequests([&] {
+        stillWaiting = 0;
+        for (int fd : silent) {
+            char byte = 0;
+            stillWaiting += ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        }
+    });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socket = QFile::encodeName(folder.filePath(QStringLiteral("kvadrix.socket")));
+    std::memcpy(address.sun_path, socket.constData(), std::size_t(socket.size()));
+    for (int i = 0; i < 15; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        silent.push_back(fd);
+        QCoreApplication::processEvents(); // the game takes each as it comes
+    }
+    SingleInstance later(lock);
+    QVERIFY(later.anotherIsRunning());
+    later.askRunningToShow();
+    QTRY_VERIFY(stillWaiting >= 0);
+    QVERIFY2(stillWaiting > 0, "the request was answered only after every silent connection had been let go");
+    for (int fd : silent)
+        ::close(fd);
 }
 
 void TestWindow::accessibleNamesFollowTheTiles()
