@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
         {"PNG, 1 MB IDAT inflating past 200 rows", [] { return crafted::pngIdatBomb(1 << 20); }},
         {"PNG, 15.5 MB IDAT inflating past 200 rows", [] { return crafted::pngIdatBomb(31 << 19); }},
         {"JPEG, 15 MB of comments", [&] { return crafted::jpegWithComments(jpeg200, 15 << 20); }},
-        {"PNG, IDAT in 1-byte chunks", [] { return crafted::pngWithSmallIdat(encoded(picture(200, 200), "PNG"), 1); }},
+        {"PNG, IDAT in 1-byte chunks", [] { return crafted::pngWithSmallIdat(encoded(crafted::noise(), "PNG"), 1); }},
         {"PNG, 4100 text chunks",
          [] { return crafted::pngBeforeIdat(encoded(picture(200, 200), "PNG"), crafted::textChunks(4100)); }},
         {"APNG of 10000 frames", [] { return crafted::animatedPng(encoded(picture(200, 200), "PNG"), 10000); }},

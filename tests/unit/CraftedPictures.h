@@ -7,6 +7,7 @@
 #include "PngChunk.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QtEndian>
 
@@ -15,6 +16,19 @@
 #include <functional>
 
 namespace crafted {
+
+// A 200 x 200 picture of noise, which no encoder can make much smaller than its pixels.
+inline QImage noise()
+{
+    QImage image(200, 200, QImage::Format_RGB32);
+    quint32 state = 1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    return image;
+}
 
 // GIF sub-blocks of at most 255 bytes holding `data`, and the terminator.
 inline QByteArray gifSubBlocks(const QByteArray &data)

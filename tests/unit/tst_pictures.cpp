@@ -663,7 +663,8 @@ void TestPictures::unusualValidFilesOpen_data()
     QTest::addColumn<QByteArray>("plain"); // the same picture, built as usual
     const QByteArray png = encoded(testPicture(), "PNG");
     const QByteArray jpeg = jpegPicture();
-    QTest::newRow("png image data in 1-byte chunks") << crafted::pngWithSmallIdat(png, 1) << png;
+    const QByteArray noise = encoded(crafted::noise(), "PNG"); // some 120,000 bytes of image data
+    QTest::newRow("png image data in 1-byte chunks") << crafted::pngWithSmallIdat(noise, 1) << noise;
     QTest::newRow("png with 4100 text chunks") << crafted::pngBeforeIdat(png, crafted::textChunks(4100)) << png;
     QTest::newRow("animated png of 10000 frames") << crafted::animatedPng(png, 10000) << png;
     QTest::newRow("jpeg with 15 MB of comments") << crafted::jpegWithComments(jpeg, 15 << 20) << jpeg;
