@@ -203,6 +203,9 @@ void Form15::createMenus()
         menu->setObjectName(QString::fromLatin1(top.name));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
         items_.*top.held = menu->menuAction();
+        // Once the menu has closed and the bar has done with it, the board takes the
+        // keyboard back, and with it the bar leaves its keyboard mode.
+        connect(menu, &QMenu::aboutToHide, this, &Form15::returnKeyboardToBoard, Qt::QueuedConnection);
         for (const MenuEntry &entry : top.entries) {
             const bool separator = qstrcmp(entry.caption, "-") == 0;
             auto *action = new QAction(separator ? QString() : QString::fromLatin1(entry.caption), menu);
@@ -244,6 +247,13 @@ void Form15::fitMenuBar()
         font.setPixelSize(fits);
         bar->setFont(font);
     } while (bar->sizeHint().width() > ClientWidth && --fits >= MinimumMenuPixels);
+}
+
+void Form15::returnKeyboardToBoard()
+{
+    if (QApplication::activePopupWidget())
+        return; // another menu of the bar opened meanwhile
+    client_->setFocus(Qt::OtherFocusReason);
 }
 
 QAction *Form15::menuItem(const char *name) const { return findChild<QAction *>(QString::fromLatin1(name)); }

@@ -91,6 +91,7 @@ private:
     void createControls();
     void createMenus();
     void fitMenuBar();
+    void returnKeyboardToBoard();
     void setCaption(const QString &caption);
     void setCellsEnabled(bool enabled);
     void centreOnScreen();
