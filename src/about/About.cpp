@@ -37,6 +37,7 @@ About::About(QWidget *parent) : QDialog(parent)
     Picture1 = new PictureBox(QStringLiteral("Picture1"), this);
     Picture1->setBackColor(Qt::black);
     Picture1->setGeometry(18, 88, FrameWidth, FrameHeight);
+    Picture1->setAccessibleName(QStringLiteral("Credits"));
 
     Picture2 = new PictureBox(QStringLiteral("Picture2"), this);
     Picture2->setGeometry(72, 88, FrameWidth, FrameHeight * FrameCount);
@@ -45,6 +46,7 @@ About::About(QWidget *parent) : QDialog(parent)
 
     Label2 = new QLabel(QStringLiteral("******** %1 *********").arg(HomePage), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAccessibleName(HomePage); // read without its frame of asterisks
     Label2->move(8, 130);
     Label2->adjustSize();
 

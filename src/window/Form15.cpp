@@ -50,6 +50,15 @@ enum class CheckMark { None, Off, On };
 
 using HeldItem = QAction *Form15::MenuItems::*; // where an entry is held, if anywhere
 
+// How an entry's command runs once the entry is triggered.
+enum class Run {
+    AtOnce,
+    // From the event loop, once the trigger has returned: the command opens a modal
+    // dialog whose own loop would otherwise hold up whoever triggered the entry (a
+    // screen reader waits for the reply to its activation).
+    AfterTrigger,
+};
+
 struct MenuEntry
 {
     const char *name;
@@ -58,6 +67,7 @@ struct MenuEntry
     CheckMark mark;
     void (Form15::*command)();
     HeldItem held;
+    Run run = Run::AtOnce;
 };
 
 struct TopMenu
@@ -75,7 +85,7 @@ const std::vector<TopMenu> &menuTable()
 {
     static const std::vector<TopMenu> table = {
         {"fil", "&Puzzle", &Items::fil,
-         {{"op", "&Open", true, CheckMark::None, &Form15::op_Click, nullptr},
+         {{"op", "&Open", true, CheckMark::None, &Form15::op_Click, nullptr, Run::AfterTrigger},
           {"rfr", "&Close", false, CheckMark::None, &Form15::rfr_Click, &Items::rfr},
           {"mnLin1", "-", true, CheckMark::None, nullptr, nullptr},
           {"ex", "&Exit", true, CheckMark::None, &Form15::ex_Click, nullptr}}},
@@ -89,7 +99,7 @@ const std::vector<TopMenu> &menuTable()
         {"hlp", "&Help", &Items::hlp,
          {{"hlp2", "He&lp", true, CheckMark::None, &Form15::hlp2_Click, nullptr},
           {"mnLin2", "-", true, CheckMark::None, nullptr, nullptr},
-          {"abo", "&About", true, CheckMark::None, &Form15::abo_Click, nullptr}}},
+          {"abo", "&About", true, CheckMark::None, &Form15::abo_Click, nullptr, Run::AfterTrigger}}},
     };
     return table;
 }
@@ -214,8 +224,17 @@ void Form15::createMenus()
             action->setEnabled(entry.enabled);
             action->setCheckable(entry.mark != CheckMark::None);
             action->setChecked(entry.mark == CheckMark::On);
-            if (entry.command)
+            if (entry.command && entry.run == Run::AtOnce)
                 connect(action, &QAction::triggered, this, entry.command);
+            if (entry.command && entry.run == Run::AfterTrigger)
+                connect(
+                    action, &QAction::triggered, this,
+                    [this, action, menu, command = entry.command] {
+                        // A command runs only while its menu and entry can be chosen.
+                        if (action->isEnabled() && menu->menuAction()->isEnabled() && !unloaded_)
+                            (this->*command)();
+                    },
+                    Qt::QueuedConnection);
             if (entry.held)
                 items_.*entry.held = action;
             menu->addAction(action);

@@ -2,7 +2,9 @@
 
 screenreader.py board BOARD PRESSES: checks the 4 x 4 table and its cells against
 BOARD (as the screen shows it), plays PRESSES by the cells' Press actions and waits
-to hear the solve. screenreader.py about: checks the open About box.
+to hear the solve. screenreader.py activate MENU ENTRY: activates a menu entry by its
+action, as a screen reader does, and checks that the reply comes while the dialog it
+opens is up. screenreader.py about: checks the open About box.
 """
 import re
 import sys
@@ -96,17 +98,46 @@ def board_mode(shown, presses):
         fail("the locked board took a press: %s" % names(table))
 
 
+def dialog():
+    for _ in range(600):  # a minute at the most
+        found = find(game(), lambda n: n.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER))
+        if found is not None:
+            return found
+        time.sleep(0.1)
+    fail("no dialog is on the bus")
+
+
+def activate_mode(menu_name, entry_name):
+    bar = find(game(), lambda n: n.getRole() == pyatspi.ROLE_MENU_BAR)
+    menu = bar and find(bar, lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM and n.name == menu_name)
+    popup = menu and menu.childCount == 1 and menu.getChildAtIndex(0)
+    entry = popup and find(popup, lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM and n.name == entry_name)
+    if entry is None:
+        fail("no entry %s > %s on the bus" % (menu_name, entry_name))
+    # The bus waits a little under a second for a reply before it reports none.
+    try:
+        done = entry.queryAction().doAction(0)
+    except Exception as error:  # the library's own report of a missing reply
+        fail("activating %s > %s got no reply: %s" % (menu_name, entry_name, error))
+    if not done:
+        fail("activating %s > %s was refused" % (menu_name, entry_name))
+    if not dialog().getState().contains(pyatspi.STATE_MODAL):
+        fail("the dialog of %s > %s does not say it is modal" % (menu_name, entry_name))
+
+
 def about_mode():
-    dialog = find(game(), lambda n: n.getRole() == pyatspi.ROLE_DIALOG)
-    if dialog is None:
-        fail("the About box is not on the bus")
-    if not dialog.getState().contains(pyatspi.STATE_MODAL):
-        fail("the About box does not say it is modal")
-    if find(dialog, lambda n: n.name == "Kvadrix logo") is None:
+    about = dialog()
+    if find(about, lambda n: n.name == "Kvadrix logo") is None:
         fail("the About box's logo has no name")
+    if find(about, lambda n: n.name == "kvadrix.example") is None:
+        fail("the address is not read as the address alone")
+    if find(about, lambda n: n.name == "Credits") is None:
+        fail("the credit strip has no name")
 
 
 if sys.argv[1] == "board":
     board_mode(sys.argv[2], sys.argv[3].split())
+elif sys.argv[1] == "activate":
+    activate_mode(sys.argv[2], sys.argv[3])
 else:
     about_mode()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The board through a screen reader's eyes, over a real AT-SPI bus: a 4 x 4 table of
-# named cells, a whole game played by their Press actions, the solve heard, and the
-# About box modal with a named logo.
+# named cells, a whole game played by their Press actions, the solve heard; the About
+# box and the Open dialog opened by their entries' actions, each answered at once and
+# modal, the About box with its logo, address and credit strip named.
 if [[ -z "${KVADRIX_SESSION_BUS:-}" ]]; then
     exec dbus-run-session -- env KVADRIX_SESSION_BUS=1 bash "$0" "$@"
 fi
@@ -14,11 +15,15 @@ ATSPI_PID=$!
 trap 'kill "$ATSPI_PID" 2>/dev/null; cleanup' EXIT
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_game
-keys alt+h a
+/usr/bin/python3 "$(dirname "$0")/screenreader.py" activate Help About || exit 1
 wait_for_window_named "Kvadrix - Version 3.0"
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" about || exit 1
 FOCUS=$FOUND keys Return
 eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' || fail "the About box did not close"
+/usr/bin/python3 "$(dirname "$0")/screenreader.py" activate Puzzle Open || exit 1
+eventually '[[ -n "$(other_windows)" ]]' || fail "the Open dialog did not show"
+FOCUS=$(other_windows | head -n1) keys Escape
+eventually '[[ -z "$(other_windows)" ]]' || fail "the Open dialog did not close"
 eventually 'read_board; [[ -n "$PRESSES" ]]' || fail "cannot read a solvable board: $BOARD"
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" board "$BOARD" "$PRESSES" || exit 1
 pass e2e_screenreader

@@ -80,6 +80,14 @@ public:
     }
 
     QAction *action(const char *name) const { return form->menuItem(name); }
+
+    // Triggers a menu entry and runs its command, also one that waits for the event
+    // loop (one that opens a dialog).
+    void trigger(const char *name) const
+    {
+        action(name)->trigger();
+        QCoreApplication::sendPostedEvents(form.get(), QEvent::MetaCall);
+    }
     bool enabled(const char *name) const { return action(name)->isEnabled(); }
 
     // The style the program sets before its window exists.

@@ -179,7 +179,7 @@ void TestAbout::gameIsUntouched()
             QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     });
     QVERIFY(g.enabled("abo"));
-    g.action("abo")->trigger();
+    g.trigger("abo");
     QCOMPARE(g.boardState(), board);
     QVERIFY(g.enabled("fil") && g.enabled("hlp") && !g.enabled("ng"));
     QVERIFY(g.player->log.isEmpty());

@@ -160,7 +160,7 @@ struct PictureGame : GameFixture
     void choose(const char *menu, const char *entry)
     {
         QVERIFY(enabled(menu) && enabled(entry));
-        action(entry)->trigger();
+        trigger(entry);
     }
 };
 

@@ -151,7 +151,7 @@ void TestScaling::playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys()
 
     GameFixture g;
     g.form->commonDialog().setChooser([path](const OpenFileDialog &) { return std::optional<QString>(path); });
-    g.form->menuItem("op")->trigger();
+    g.trigger("op");
     QVERIFY(g.form->menuItem("rfr")->isEnabled());
     for (int tile = 1; tile <= 15; ++tile) {
         const QImage piece = g.form->holder(board::tileHolder(tile))->picture().bitmap();
@@ -163,7 +163,7 @@ void TestScaling::playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys()
     const int k = int(std::find(state.begin(), state.end(), 1) - state.begin()) + 1;
     QVERIFY(!madeOfBlocks(rgb32(g.form->cell(k)->grab().toImage())));
 
-    g.form->menuItem("rfr")->trigger();
+    g.trigger("rfr");
     for (int tile = 1; tile <= 15; ++tile) {
         const QImage key = g.form->holder(board::tileHolder(tile))->picture().bitmapFor(ScreenRatio);
         QCOMPARE(key.devicePixelRatio(), ScreenRatio);

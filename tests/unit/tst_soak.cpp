@@ -85,7 +85,7 @@ void TestSoak::thousandsOfRandomEvents()
         } else {
             const int c = int(random.bounded(6));
             if (g.enabled(menus[c]) && g.enabled(commands[c]))
-                g.action(commands[c])->trigger();
+                g.trigger(commands[c]);
         }
 
         const QString state = withoutVaryingFlags(flags(g));

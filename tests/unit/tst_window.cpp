@@ -35,7 +35,7 @@ void solve(GameFixture &g)
 void choose(GameFixture &g, const char *menu, const char *entry)
 {
     QVERIFY2(g.enabled(menu) && g.enabled(entry), entry);
-    g.action(entry)->trigger();
+    g.trigger(entry);
 }
 
 // Each step is one event of the transitions table.
