@@ -53,6 +53,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The window's class, by which a desktop shell finds its launcher (the desktop
+    // entry's StartupWMClass), whatever name the program was started by.
+    QCoreApplication::setApplicationName(QStringLiteral("kvadrix"));
     std::optional<PlatformStartGuard> platformStart(std::in_place);
     QApplication app(argc, argv);
     platformStart.reset();

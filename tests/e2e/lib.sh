@@ -42,14 +42,15 @@ start_x() {
     export HOME="$WORK/home"
 }
 
-# Starts the game and waits for its window; sets GAME_PID and WINDOW.
+# Starts the game and waits for its window; sets GAME_PID and WINDOW. The window is
+# found by its instance name, which is the name the game was started by.
 start_game() {
     "$GAME" >"$WORK/game.log" 2>&1 &
     GAME_PID=$!
     # Sixty seconds is only the bound after which the window counts as never shown.
     # Not piped into head: xdotool can list two windows, and a pipe closed after the
     # first would end it by SIGPIPE, a failure under pipefail.
-    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname kvadrix) ||
+    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname "$(basename "$GAME")") ||
         fail "the game window did not appear ($(kill -0 "$GAME_PID" 2>/dev/null && echo running || echo ended)): $(cat "$WORK/game.log")"
     WINDOW=${WINDOW%%$'\n'*}
     read_geometry
