@@ -43,7 +43,7 @@ test: build
 sanitize-test: test-deps
 	@$(CONFIGURE) -B $(BUILD)-sanitize -DKVADRIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^install$$'
+	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^(install|reproducible)$$'
 
 # A short fixed-time run; `make fuzz FUZZ_SECONDS=3600` for a long one.
 fuzz-test: test-deps
@@ -56,11 +56,14 @@ fuzz: fuzz-test
 bench: build
 	bench/run.sh $(BUILD)
 
-# A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_3.0_amd64.deb
+# A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_3.0_amd64.deb.
+# Reproducible: every time stamp in it, the embedded files' included, is the newest
+# changelog entry's, and the same sources give the same bytes wherever they are built.
+package: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -STimestamp)
 package: deps
 	@$(CONFIGURE) -B $(BUILD)-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	@cmake --build $(BUILD)-release -j $(JOBS) --target kvadrix documentation
-	cd $(BUILD)-release && cpack -G DEB
+	cd $(BUILD)-release && umask 022 && cpack -G DEB # the folders it stages are 0755
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-release

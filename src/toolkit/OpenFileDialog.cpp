@@ -2,6 +2,31 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace {
+
+// Wide enough that a file's size, type and date read whole beside a name of some
+// thirty characters; the size, type and date columns take the width their contents
+// need as the folder is read, and the name column takes the rest.
+constexpr QSize DialogSize(720, 440);
+
+void readWhole(QFileDialog &dialog)
+{
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(DialogSize.expandedTo(dialog.sizeHint()));
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+} // namespace
 
 QStringList OpenFileDialog::qtNameFilters() const
 {
@@ -30,6 +55,7 @@ bool OpenFileDialog::ShowOpen(QWidget *parent)
         dialog.setNameFilters(qtNameFilters());
         if (!FileName.isEmpty())
             dialog.selectFile(FileName);
+        readWhole(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

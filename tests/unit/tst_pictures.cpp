@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QImageReader>
 #include <QTimer>
 #include <QtEndian>
@@ -175,6 +178,7 @@ class TestPictures : public QObject
 private slots:
     void init() { QVERIFY(folder.isValid()); }
     void dialogFilterInQtForm();
+    void dialogColumnsReadWhole();
     void openCutsThePicture();
     void solvedBoardCompletesThePicture();
     void openOpenCloseRestoresTheBuiltInArt();
@@ -207,6 +211,43 @@ void TestPictures::dialogFilterInQtForm()
              QStringList{"Images - 200x200 pixels (*.bmp,*.jpg,*.gif) (*.bmp *.jpg *.gif *.jpe *.jpeg)"});
     dialog.Filter = QStringLiteral("Pictures|*.png|All files|*");
     QCOMPARE(dialog.qtNameFilters(), (QStringList{"Pictures (*.png)", "All files (*)"}));
+}
+
+// The real Open dialog, on the sample folder: every column is as wide as its contents.
+// Only a real window system lays the dialog out as a player sees it.
+void TestPictures::dialogColumnsReadWhole()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        QSKIP("run on an X server by e2e_dialog");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral(KVADRIX_BUILD_DIR "/Puzzles")));
+    GameFixture g;
+    QStringList cut;
+    int rows = 0;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QTreeView *view = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+        if (view && QTest::qWaitForWindowExposed(dialog)) {
+            const auto root = [view] { return view->rootIndex(); };
+            // The folder is read in the background; the four samples, then their details.
+            QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(root()) >= 4, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(!view->model()->index(0, 1, root()).data().toString().isEmpty(), 60000);
+            rows = view->model()->rowCount(root());
+            for (int column = 0; column < 4; ++column) {
+                int needed = 0;
+                for (int row = 0; row < rows; ++row)
+                    needed = std::max(needed, view->sizeHintForIndex(view->model()->index(row, column, root())).width());
+                if (needed > view->header()->sectionSize(column))
+                    cut << view->model()->headerData(column, Qt::Horizontal).toString();
+            }
+        }
+        if (dialog)
+            dialog->reject();
+    });
+    g.trigger("op");
+    QDir::setCurrent(previous);
+    QCOMPARE(rows, 4);
+    QCOMPARE(cut, QStringList{});
 }
 
 void TestPictures::openCutsThePicture()
