@@ -52,6 +52,10 @@ for option in $(grep -oE -- '\-\-[a-z]+' <<<"$man_text" | sort -u); do
     grep -qF -- "$option" <<<"$help" || fail "--help does not mention $option, which the manual page gives"
 done
 [[ "$("$ROOT/usr/games/kvadrix" --version)" == "kvadrix 3.0" ]] || fail "--version"
+# ...and tells how to play without a mouse.
+for word in Keyboard Escape Space Enter Up Alt+W "Screen readers" AT-SPI Press; do
+    grep -qF -- "$word" <<<"$man_text" || fail "the manual page does not speak of $word"
+done
 
 # Installed, the game finds its sample folder under the data folder.
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$ROOT"
