@@ -56,7 +56,7 @@ fuzz: fuzz-test
 bench: build
 	bench/run.sh $(BUILD)
 
-# A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_3.0_amd64.deb.
+# A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_VERSION_amd64.deb.
 # Reproducible: every time stamp in it, the embedded files' included, is the newest
 # changelog entry's, and the same sources give the same bytes wherever they are built.
 package: export SOURCE_DATE_EPOCH = $(shell dpkg-parsechangelog -l packaging/changelog -STimestamp)

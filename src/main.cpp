@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "sound/SdlWavePlayer.h"
 #include "sound/Sounds.h"
 #include "toolkit/CommandLine.h"
@@ -38,7 +39,7 @@ int main(int argc, char *argv[])
     // What SDL does not tell the sound server itself: the desktop entry's icon and the
     // event role, which puts the effects under the desktop's "system sounds" volume.
     // Set while the process has one thread, as the environment must be.
-    for (const auto &[name, value] : {std::pair{"PULSE_PROP_application.icon_name", "org.example.Kvadrix"},
+    for (const auto &[name, value] : {std::pair{"PULSE_PROP_application.icon_name", KVADRIX_APP_ID},
                                       std::pair{"PULSE_PROP_media.role", "event"}})
         if (qEnvironmentVariableIsEmpty(name))
             qputenv(name, value);
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     platformStart.reset();
     QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Kvadrix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KVADRIX_APP_ID));
 
     auto player = std::make_unique<SdlWavePlayer>();
     SdlWavePlayer *device = player.get();

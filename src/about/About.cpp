@@ -1,5 +1,7 @@
 #include "about/About.h"
 
+#include "Version.h"
+
 #include "art/Art.h"
 #include "toolkit/PictureBox.h"
 #include "window/WindowCentring.h"
@@ -21,7 +23,7 @@ const QString HomePage = QStringLiteral("kvadrix.example");
 About::About(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("Kvadrix - Version 3.0"));
+    setWindowTitle(QStringLiteral("Kvadrix - Version " KVADRIX_VERSION));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(ClientWidth, ClientHeight);
 

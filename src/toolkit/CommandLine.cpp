@@ -1,5 +1,7 @@
 #include "toolkit/CommandLine.h"
 
+#include "Version.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -46,7 +48,7 @@ QString usageText()
                           "game comes to the front and the new one ends.\n");
 }
 
-QString versionText() { return QStringLiteral("kvadrix 3.0\n"); }
+QString versionText() { return QStringLiteral("kvadrix " KVADRIX_VERSION "\n"); }
 
 namespace {
 

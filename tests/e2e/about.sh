@@ -4,18 +4,18 @@ source "$(dirname "$0")/lib.sh"
 start_x
 start_game
 keys alt+h a
-wait_for_window_named "Kvadrix - Version 3.0"
+wait_for_window_named "$(about_title)"
 about=$FOUND
 eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
-[[ "$(xprop -id "$about" WM_NAME)" == *'"Kvadrix - Version 3.0"'* ]] || fail "About caption"
+[[ "$(xprop -id "$about" WM_NAME)" == *"\"$(about_title)\""* ]] || fail "About caption"
 # Motif hints: functions only (flag 1), move and resize but no close (bit 32).
 hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed 's/.*= //')
 IFS=', ' read -r flags functions _ <<<"$hints"
 (( (flags & 1) && !(functions & 32) && !(functions & 1) )) || fail "About offers a close button: $hints"
 FOCUS=$about keys Escape
-[[ -n "$(xdotool search --onlyvisible --name 'Kvadrix - Version 3.0')" ]] || fail "Escape closed the About box"
+[[ -n "$(xdotool search --onlyvisible --name "$(about_title)")" ]] || fail "Escape closed the About box"
 FOCUS=$about keys Return
-eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' ||
+eventually '[[ -z "$(xdotool search --onlyvisible --name "$(about_title)")" ]]' ||
     fail "Enter did not close the About box"
 kill -0 "$GAME_PID" || fail "the game ended with the About box"
 pass e2e_about

@@ -10,7 +10,7 @@ eventually "frame_centred $WINDOW" || fail "the framed window is not centred: $(
 read_geometry
 
 keys alt+h a
-wait_for_window_named "Kvadrix - Version 3.0"
+wait_for_window_named "$(about_title)"
 about=$FOUND
 eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
 read_geometry
@@ -29,9 +29,9 @@ eventually 'viewable "$WINDOW" && viewable "$about" && on_top "$about"' ||
 
 FOCUS=$FOUND keys alt+F4
 sleep 0.5
-[[ -n "$(xdotool search --onlyvisible --name 'Kvadrix - Version 3.0')" ]] || fail "Alt+F4 closed the About box"
+[[ -n "$(xdotool search --onlyvisible --name "$(about_title)")" ]] || fail "Alt+F4 closed the About box"
 FOCUS=$FOUND keys Return
-eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' || fail "OK did not close the About box"
+eventually '[[ -z "$(xdotool search --onlyvisible --name "$(about_title)")" ]]' || fail "OK did not close the About box"
 
 keys alt+F4
 eventually '! kill -0 "$GAME_PID" 2>/dev/null' || fail "the close request did not end the game"

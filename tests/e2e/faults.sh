@@ -71,7 +71,7 @@ end_game TERM
 # A signal ends the game even while a modal dialog is open.
 start_game
 keys alt+h a
-wait_for_window_named "Kvadrix - Version 3.0"
+wait_for_window_named "$(about_title)"
 end_game TERM
 
 # A lock folder that cannot be written: the game still starts.

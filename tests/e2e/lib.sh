@@ -175,6 +175,9 @@ keys() {
     done
 }
 
+# The About box's caption, which names the version the game gives.
+about_title() { echo "Kvadrix - Version $("$GAME" --version | sed 's/^kvadrix //')"; }
+
 wait_for_window_named() { # name -> sets FOUND
     FOUND=$(timeout 60 xdotool search --sync --onlyvisible --name "$1") || fail "no window named $1"
     FOUND=${FOUND%%$'\n'*}

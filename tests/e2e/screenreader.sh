@@ -16,10 +16,10 @@ trap 'kill "$ATSPI_PID" 2>/dev/null; cleanup' EXIT
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_game
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" activate Help About || exit 1
-wait_for_window_named "Kvadrix - Version 3.0"
+wait_for_window_named "$(about_title)"
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" about || exit 1
 FOCUS=$FOUND keys Return
-eventually '[[ -z "$(xdotool search --onlyvisible --name "Kvadrix - Version 3.0")" ]]' || fail "the About box did not close"
+eventually '[[ -z "$(xdotool search --onlyvisible --name "$(about_title)")" ]]' || fail "the About box did not close"
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" activate Puzzle Open || exit 1
 eventually '[[ -n "$(other_windows)" ]]' || fail "the Open dialog did not show"
 FOCUS=$(other_windows | head -n1) keys Escape

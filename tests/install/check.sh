@@ -51,7 +51,10 @@ done
 for option in $(grep -oE -- '\-\-[a-z]+' <<<"$man_text" | sort -u); do
     grep -qF -- "$option" <<<"$help" || fail "--help does not mention $option, which the manual page gives"
 done
-[[ "$("$ROOT/usr/games/kvadrix" --version)" == "kvadrix 3.0" ]] || fail "--version"
+# The newest changelog entry is the version the game says it is.
+changelog=$(dpkg-parsechangelog -l "$(dirname "$0")/../../packaging/changelog" -SVersion)
+[[ "$("$ROOT/usr/games/kvadrix" --version)" == "kvadrix $changelog" ]] ||
+    fail "--version says '$("$ROOT/usr/games/kvadrix" --version)', the changelog's newest entry $changelog"
 # ...and tells how to play without a mouse.
 for word in Keyboard Escape Space Enter Up Alt+W "Screen readers" AT-SPI Press; do
     grep -qF -- "$word" <<<"$man_text" || fail "the manual page does not speak of $word"

@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 
+#include "Version.h"
 #include "about/About.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ private slots:
 void TestAbout::windowAndGeometry()
 {
     About about;
-    QCOMPARE(about.windowTitle(), QStringLiteral("Kvadrix - Version 3.0"));
+    QCOMPARE(about.windowTitle(), QStringLiteral("Kvadrix - Version " KVADRIX_VERSION));
     QCOMPARE(about.size(), QSize(217, 204));
     QCOMPARE(about.minimumSize(), about.maximumSize());
     const Qt::WindowFlags flags = about.windowFlags();

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "toolkit/CommandLine.h"
 
 #include <QProcess>
@@ -25,7 +26,7 @@ void TestCommandLine::answers_data()
     const QString none = QStringLiteral(":97"); // no server listens there
     QTest::newRow("--help") << QStringList{"--help"} << none << QString() << 0 << usageText() << QString();
     QTest::newRow("-h") << QStringList{"-h"} << none << QString() << 0 << usageText() << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << none << QString() << 0 << QStringLiteral("kvadrix 3.0\n") << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << none << QString() << 0 << QStringLiteral("kvadrix " KVADRIX_VERSION "\n") << QString();
     QTest::newRow("unknown option") << QStringList{"--fullscreen"} << none << QString() << 2 << QString()
                                     << QStringLiteral("kvadrix: unknown option 'fullscreen'; try 'kvadrix --help'\n");
     QTest::newRow("an argument") << QStringList{"picture.bmp"} << none << QString() << 2 << QString()
