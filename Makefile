@@ -25,7 +25,7 @@ game: deps
 run: game
 	$(BUILD)/kvadrix
 
-# Everything: the game, the tests, the benchmarks.
+# The game and every test (the benchmarks are built by `make bench`).
 build: test-deps
 	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -54,6 +54,7 @@ fuzz-test: test-deps
 fuzz: fuzz-test
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	bench/run.sh $(BUILD)
 
 # A release build of its own, stripped, as Debian ships it: $(BUILD)-release/kvadrix_VERSION_amd64.deb.

@@ -4,7 +4,7 @@
 
 #include "art/Art.h"
 #include "toolkit/PictureBox.h"
-#include "window/WindowCentring.h"
+#include "toolkit/WindowCentring.h"
 
 #include <QEvent>
 #include <QLabel>

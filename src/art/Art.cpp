@@ -1,5 +1,7 @@
 #include "art/Art.h"
 
+#include "pictures/Pieces.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QResource>
@@ -11,7 +13,6 @@ namespace art {
 
 namespace {
 
-constexpr int BoardPictureSize = 50;
 constexpr int IconSize = 32;
 
 QString resourcePath(const QString &file) { return QStringLiteral(":/art/") + file; }
@@ -50,7 +51,7 @@ QImage raw(const QString &file, QSize size, QImage::Format format)
 
 Picture boardPicture(const QString &name)
 {
-    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), QSize(BoardPictureSize, BoardPictureSize), QImage::Format_RGB888),
+    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), QSize(PieceSize, PieceSize), QImage::Format_RGB888),
                               [name](int scale) { return sharper(name, scale); });
 }
 

@@ -20,10 +20,6 @@ const std::array<std::vector<int>, CellCount> NeighbourTable = {{
 
 } // namespace
 
-int cellLeft(int cell) { return BoardLeft + CellSize * columnOf(cell); }
-
-int cellTop(int cell) { return BoardTop + CellSize * rowOf(cell); }
-
 std::span<const int> neighbours(int cell) { return NeighbourTable.at(cell - 1); }
 
 int blankNeighbour(const Layout &board, int cell)
@@ -33,6 +29,13 @@ int blankNeighbour(const Layout &board, int cell)
         if (board[std::size_t(n - 1)] == Blank)
             found = n;
     return found;
+}
+
+std::optional<Slide> press(const Layout &board, int cell)
+{
+    if (const int blank = blankNeighbour(board, cell); blank != 0)
+        return Slide{cell, blank};
+    return std::nullopt;
 }
 
 int cellSlidingTowards(const Layout &board, Direction direction)

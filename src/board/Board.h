@@ -2,6 +2,7 @@
 
 #include "board/Layouts.h"
 
+#include <optional>
 #include <span>
 
 // The rules of the board as plain functions on plain data; the window applies them
@@ -10,15 +11,10 @@ namespace board {
 
 inline constexpr int Side = 4; // cells a row and a column
 inline constexpr int CellCount = Side * Side;
-inline constexpr int CellSize = 50;
-inline constexpr int BoardLeft = 8;
-inline constexpr int BoardTop = 8;
 
 // Cell k (1 to 16) sits in row (k - 1) / 4 and column (k - 1) % 4, both from 0.
 constexpr int rowOf(int cell) { return (cell - 1) / Side; }
 constexpr int columnOf(int cell) { return (cell - 1) % Side; }
-int cellLeft(int cell);
-int cellTop(int cell);
 
 // The orthogonal neighbours of a cell, in the order the move rule tests them.
 std::span<const int> neighbours(int cell);
@@ -27,12 +23,6 @@ std::span<const int> neighbours(int cell);
 // blank in cell 16 a position is solvable exactly when this count is even, because
 // every move changes the permutation parity and the blank's row together.
 int inversionCount(const Layout &layout);
-
-// The hidden holders of the tile pictures, by their numbers: the blank tile, tile t
-// (1 to 15), the final piece.
-inline constexpr int BlankHolder = 17;
-constexpr int tileHolder(int tile) { return BlankHolder + tile; }
-inline constexpr int FinalPieceHolder = 33;
 
 // What a cell shows, found by picture identity: a tile number 1 to 15, the blank,
 // the final piece, or anything else. A board is a Layout of these, cells 1 to 16.
@@ -43,6 +33,15 @@ inline constexpr int Unknown = -1;
 // The neighbour of `cell` that holds the blank, 0 when none does: the move rule's
 // tests in their order, of which at most one can succeed.
 int blankNeighbour(const Layout &board, int cell);
+
+// What a press on `cell` changes: the tile in `from` slides into the blank in `to`,
+// and `from` holds the blank. Nothing when no neighbour of the cell holds the blank.
+struct Slide
+{
+    int from;
+    int to;
+};
+std::optional<Slide> press(const Layout &board, int cell);
 
 // Where a tile would slide from, to move in `direction` into the blank: the blank's
 // neighbour on the other side. 0 when the blank has none there.

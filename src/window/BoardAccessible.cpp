@@ -1,7 +1,7 @@
 #include "window/BoardAccessible.h"
 
-#include "board/Board.h"
 #include "toolkit/PictureBox.h"
+#include "window/BoardControls.h"
 
 #include <QAccessibleWidget>
 
@@ -94,7 +94,7 @@ public:
     void doAction(const QString &action) override
     {
         if (action == pressAction() && box_->isEnabled())
-            emit box_->mouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(board::CellSize / 2, board::CellSize / 2));
+            emit box_->mouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(controls::CellSize / 2, controls::CellSize / 2));
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 

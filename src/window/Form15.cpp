@@ -2,7 +2,6 @@
 
 #include "about/About.h"
 #include "art/Art.h"
-#include "board/Board.h"
 #include "pictures/PictureFile.h"
 #include "pictures/Pieces.h"
 #include "sound/Sounds.h"
@@ -11,7 +10,7 @@
 #include "toolkit/WindowCaption.h"
 #include "window/BoardAccessible.h"
 #include "window/Marquee.h"
-#include "window/WindowCentring.h"
+#include "toolkit/WindowCentring.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -173,7 +172,7 @@ void Form15::createControls()
     // boxes, the overlay above every cell.
     for (int k = 1; k <= board::CellCount; ++k) {
         auto *box = new PictureBox(QStringLiteral("Image%1").arg(k), client_);
-        box->setGeometry(board::cellLeft(k), board::cellTop(k), board::CellSize, board::CellSize);
+        box->setGeometry(controls::cellLeft(k), controls::cellTop(k), controls::CellSize, controls::CellSize);
         box->setBackColor(Navy);
         connect(box, &PictureBox::mouseDown, this, [this, k] { cellMouseDown(k); });
         connect(box, &PictureBox::pictureChanged, this, [this, k] { nameCell(k); });
@@ -181,19 +180,19 @@ void Form15::createControls()
     }
     const auto makeHolder = [this](int number, const QColor &back, const Picture &picture) {
         auto *box = new PictureBox(QStringLiteral("Image%1").arg(number), client_);
-        box->resize(board::CellSize, board::CellSize);
+        box->resize(controls::CellSize, controls::CellSize);
         box->setBackColor(back);
         box->setPicture(picture);
         box->hide();
-        holders_[static_cast<std::size_t>(number - board::BlankHolder)] = box;
+        holders_[static_cast<std::size_t>(number - controls::BlankHolder)] = box;
     };
-    makeHolder(board::BlankHolder, Navy, art::boardPicture(QStringLiteral("blank")));
+    makeHolder(controls::BlankHolder, Navy, art::boardPicture(QStringLiteral("blank")));
     for (int tile = 1; tile <= 15; ++tile)
-        makeHolder(board::tileHolder(tile), Blue, art::boardPicture(QStringLiteral("tile%1").arg(tile, 2, 10, QLatin1Char('0'))));
+        makeHolder(controls::tileHolder(tile), Blue, art::boardPicture(QStringLiteral("tile%1").arg(tile, 2, 10, QLatin1Char('0'))));
 
     const auto makeWholePictureBox = [this](const QString &name, const QColor &back) {
         auto *box = new PictureBox(name, client_);
-        box->setGeometry(board::BoardLeft, board::BoardTop, 4 * board::CellSize, 4 * board::CellSize);
+        box->setGeometry(controls::BoardLeft, controls::BoardTop, controls::BoardSize, controls::BoardSize);
         box->setBackColor(back);
         box->setAutoSize(true);
         box->hide();
@@ -203,7 +202,7 @@ void Form15::createControls()
     image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
     image35_->setAccessibleName(QStringLiteral("Whole picture"));
     connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
-    makeHolder(board::FinalPieceHolder, Blue, Picture());
+    makeHolder(controls::FinalPieceHolder, Blue, Picture());
 }
 
 void Form15::createMenus()
@@ -306,13 +305,13 @@ void Form15::Form_Load()
     if (firstRun) {
         if (const QString folder = puzzlesFolder(); !folder.isEmpty())
             QDir::setCurrent(folder);
-        holder(board::FinalPieceHolder)->setPicture(holder(board::BlankHolder)->picture());
+        holder(controls::FinalPieceHolder)->setPicture(holder(controls::BlankHolder)->picture());
     }
     DrawPreview();
     if (firstRun) {
         DefaultPics[0] = image35_->image();
         DefaultPics[1] = client_->picture();
-        DefaultPics[2] = holder(board::BlankHolder)->image();
+        DefaultPics[2] = holder(controls::BlankHolder)->image();
     }
     centreOnScreen();
     items_.ng->setEnabled(false);
@@ -332,18 +331,18 @@ void Form15::centreOnScreen()
 void Form15::deal(const board::Layout &layout)
 {
     for (int k = 1; k <= board::CellCount; ++k)
-        cell(k)->setPicture(holder(board::tileHolder(layout[static_cast<std::size_t>(k - 1)]))->picture());
+        cell(k)->setPicture(holder(controls::tileHolder(layout[static_cast<std::size_t>(k - 1)]))->picture());
 }
 
 int Form15::shownBy(int k) const
 {
     const Picture shown = cell(k)->picture();
-    if (shown == holder(board::BlankHolder)->picture())
+    if (shown == holder(controls::BlankHolder)->picture())
         return board::Blank;
     for (int tile = 1; tile <= 15; ++tile)
-        if (shown == holder(board::tileHolder(tile))->picture())
+        if (shown == holder(controls::tileHolder(tile))->picture())
             return tile;
-    return shown == holder(board::FinalPieceHolder)->picture() ? board::FinalPiece : board::Unknown;
+    return shown == holder(controls::FinalPieceHolder)->picture() ? board::FinalPiece : board::Unknown;
 }
 
 board::Layout Form15::readBoard() const
@@ -374,7 +373,7 @@ void Form15::announce(const QString &state) { client_->setAccessibleDescription(
 void Form15::DrawPreview()
 {
     for (int i = 0; i < PieceCount; ++i)
-        image35_->paintPicture(holder(board::tileHolder(1) + i)->picture(), pieceRect(i).left(), pieceRect(i).top(),
+        image35_->paintPicture(holder(controls::tileHolder(1) + i)->picture(), pieceRect(i).left(), pieceRect(i).top(),
                                QRect(0, 0, PieceSize, PieceSize));
 }
 
@@ -402,9 +401,9 @@ void Form15::moveTile(int k)
 {
     // The exchange is complete before the move sound yields, and the yield lets no
     // mouse or key event run, so the solved test sees the board this move left.
-    if (const int blank = board::blankNeighbour(readBoard(), k); blank != 0) {
-        cell(blank)->setPicture(cell(k)->picture());
-        cell(k)->setPicture(holder(board::BlankHolder)->picture());
+    if (const std::optional<board::Slide> slide = board::press(readBoard(), k)) {
+        cell(slide->to)->setPicture(cell(slide->from)->picture());
+        cell(slide->from)->setPicture(holder(controls::BlankHolder)->picture());
         sounds_.PlaySnd(61, Sounds::Yield::AllButUserInput);
         if (unloaded_)
             return;
@@ -416,7 +415,7 @@ void Form15::CheckSolved()
 {
     if (!board::isSolved(readBoard()))
         return;
-    cell(16)->setPicture(holder(board::FinalPieceHolder)->picture());
+    cell(16)->setPicture(holder(controls::FinalPieceHolder)->picture());
     items_.son->setChecked(false);
     items_.soff->setChecked(true);
     items_.ng->setEnabled(true);
@@ -500,8 +499,8 @@ void Form15::op_Click()
             return;
         // The size comes from the file's checked header: a picture of another size
         // is never decoded.
-        const PictureRead read = readPictureFile(CommonDialog1.FileName, QSize(4 * PieceSize, 4 * PieceSize),
-                                                 holder(board::tileHolder(1))->backColor());
+        const PictureRead read = readPictureFile(CommonDialog1.FileName, QSize(controls::BoardSize, controls::BoardSize),
+                                                 holder(controls::tileHolder(1))->backColor());
         if (read.status == PictureRead::Status::Unreadable)
             return;
         if (read.status == PictureRead::Status::WrongSize) {
@@ -514,17 +513,17 @@ void Form15::op_Click()
     const WaitCursor hourglass;
     // All sixteen pieces exist before any holder changes, so a failure leaves the
     // tiles, the menus and the game as they were.
-    const auto pieces = cutIntoPieces(image34_->picture(), holder(board::tileHolder(1))->backColor());
+    const auto pieces = cutIntoPieces(image34_->picture(), holder(controls::tileHolder(1))->backColor());
     if (!pieces)
         return;
     if (!restoring)
         items_.rfr->setEnabled(true);
     for (int i = 0; i < PieceCount; ++i)
-        holder(board::tileHolder(1) + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
+        holder(controls::tileHolder(1) + i)->setPicture((*pieces)[static_cast<std::size_t>(i)]);
     image35_->setPicture(image34_->image());
     if (!restoring) {
         client_->setPicture(Picture::empty());
-        holder(board::BlankHolder)->setPicture(Picture::empty());
+        holder(controls::BlankHolder)->setPicture(Picture::empty());
     }
     nor_Click();
 }
@@ -535,7 +534,7 @@ void Form15::rfr_Click()
     RestoreMark = 5;
     image34_->setPicture(DefaultPics[0]);
     client_->setPicture(DefaultPics[1]);
-    holder(board::BlankHolder)->setPicture(DefaultPics[2]);
+    holder(controls::BlankHolder)->setPicture(DefaultPics[2]);
     op_Click();
     if (unloaded_)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/Board.h"
+#include "window/BoardControls.h"
 #include "toolkit/OpenFileDialog.h"
 #include "toolkit/Picture.h"
 #include "toolkit/SingleInstance.h"
@@ -46,7 +46,7 @@ public:
 
     PictureBox *cell(int k) const { return cells_.at(k - 1); }
     // Image17 (blank tile) to Image33 (final piece) by their number.
-    PictureBox *holder(int number) const { return holders_.at(std::size_t(number - board::BlankHolder)); }
+    PictureBox *holder(int number) const { return holders_.at(std::size_t(number - controls::BlankHolder)); }
 
     // What every cell shows, by picture identity (board::Blank, a tile, ...).
     board::Layout readBoard() const;
@@ -112,7 +112,7 @@ private:
     MenuItems items_{};
     PictureBox *client_ = nullptr;
     std::array<PictureBox *, 16> cells_{};
-    std::array<PictureBox *, board::FinalPieceHolder - board::BlankHolder + 1> holders_{};
+    std::array<PictureBox *, controls::FinalPieceHolder - controls::BlankHolder + 1> holders_{};
     PictureBox *image34_ = nullptr;
     PictureBox *image35_ = nullptr;
     QTimer *Timer1 = nullptr;

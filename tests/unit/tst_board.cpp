@@ -1,5 +1,5 @@
 #include "board/Board.h"
-#include "window/Centring.h"
+#include "toolkit/Centring.h"
 #include "window/Marquee.h"
 
 #include <QTest>
@@ -119,6 +119,11 @@ void TestBoard::blankNeighbour()
     QFETCH(int, pressed);
     QFETCH(int, found);
     QCOMPARE(board::blankNeighbour(withBlankAt(blank), pressed), found);
+    // The press as the window applies it: the pressed tile slides into the blank.
+    const std::optional<board::Slide> slide = board::press(withBlankAt(blank), pressed);
+    QCOMPARE(slide.has_value(), found != 0);
+    if (slide)
+        QCOMPARE((std::pair{slide->from, slide->to}), (std::pair{pressed, found}));
 }
 
 void TestBoard::cellSlidingTowards_data()
@@ -157,6 +162,8 @@ void TestBoard::solvedLooksAtCellsOneToFifteen()
     QVERIFY(board::isSolved(solved));
     std::swap(solved[13], solved[14]);
     QVERIFY(!board::isSolved(solved));
+    // One move from solved: tiles 1 to 14 home, the blank in cell 15 and tile 15 beside it.
+    QVERIFY(!board::isSolved({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, board::Blank, 15}));
     QVERIFY(!board::isSolved(board::SuperHardLayout));
     for (const board::Layout &layout : board::NormalLayouts)
         QVERIFY(!board::isSolved(layout));

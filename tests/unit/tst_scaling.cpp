@@ -154,7 +154,7 @@ void TestScaling::playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys()
     g.trigger("op");
     QVERIFY(g.form->menuItem("rfr")->isEnabled());
     for (int tile = 1; tile <= 15; ++tile) {
-        const QImage piece = g.form->holder(board::tileHolder(tile))->picture().bitmap();
+        const QImage piece = g.form->holder(controls::tileHolder(tile))->picture().bitmap();
         QCOMPARE(piece.size(), QSize(50, 50));
         QCOMPARE(rgb32(piece), own.copy(pieceRect(tile - 1)));
     }
@@ -165,7 +165,7 @@ void TestScaling::playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys()
 
     g.trigger("rfr");
     for (int tile = 1; tile <= 15; ++tile) {
-        const QImage key = g.form->holder(board::tileHolder(tile))->picture().bitmapFor(ScreenRatio);
+        const QImage key = g.form->holder(controls::tileHolder(tile))->picture().bitmapFor(ScreenRatio);
         QCOMPARE(key.devicePixelRatio(), ScreenRatio);
         QCOMPARE(rgb32(key), sharperArt(tileName(tile)));
     }

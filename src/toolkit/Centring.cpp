@@ -1,4 +1,4 @@
-#include "window/Centring.h"
+#include "toolkit/Centring.h"
 
 #include <cmath>
 

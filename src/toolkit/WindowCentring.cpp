@@ -1,7 +1,7 @@
-#include "window/WindowCentring.h"
+#include "toolkit/WindowCentring.h"
 
+#include "toolkit/Centring.h"
 #include "toolkit/X11.h"
-#include "window/Centring.h"
 
 #include <QCoreApplication>
 #include <QEvent>
