@@ -20,10 +20,12 @@ namespace {
 // A wave player that is never busy and never heard.
 class SilentPlayer : public WavePlayer
 {
-protected:
+public:
     bool isPlaying() override { return false; }
+    void stop() override {}
+
+protected:
     bool start(QByteArrayView) override { return true; }
-    void stopNow() override {}
 };
 
 // Adds up the area of every paint event the window's widgets receive.

@@ -102,6 +102,7 @@ void SdlWavePlayer::closeDevice()
     if (device_ != 0)
         sdl_->CloseAudioDevice(device_);
     device_ = 0;
+    framesTaken_ = 0;
     pcm_.clear();
     position_ = 0;
     end_ = {};
@@ -156,7 +157,7 @@ bool SdlWavePlayer::start(QByteArrayView image)
     return true;
 }
 
-void SdlWavePlayer::stopNow()
+void SdlWavePlayer::stop()
 {
     end_ = {};
     if (device_ == 0)
@@ -177,4 +178,5 @@ void SDLCALL SdlWavePlayer::feed(void *player, Uint8 *stream, int length)
         std::memcpy(stream, self->pcm_.data() + self->position_, count);
         self->position_ += count;
     }
+    self->framesTaken_ += length / (SDL_AUDIO_BITSIZE(self->spec_.format) / 8 * self->spec_.channels);
 }

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -35,10 +36,14 @@ public:
     // Frames of the effect started last, at the device's rate.
     int lastEffectFrames() const { return lastEffectFrames_; }
 
-protected:
+    // Frames the device has taken since it opened, sound and silence.
+    qint64 framesTaken() const { return framesTaken_; }
+
     bool isPlaying() override;
+    void stop() override;
+
+protected:
     bool start(QByteArrayView image) override;
-    void stopNow() override;
 
 private:
     static void SDLCALL feed(void *player, Uint8 *stream, int length);
@@ -60,4 +65,5 @@ private:
     // Shared with the audio thread, under the device lock.
     std::vector<Uint8> pcm_;
     std::size_t position_ = 0;
+    std::atomic<qint64> framesTaken_ = 0;
 };

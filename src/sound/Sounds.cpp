@@ -17,7 +17,7 @@ QByteArray Sounds::readEffect(qint16 id)
 void Sounds::PlaySnd(qint16 id, Yield yield)
 {
     QByteArray buffer = readEffect(id);
-    if (!buffer.isEmpty() && player_->sndPlaySound(buffer.constData(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP))
+    if (player_->play(buffer)) // refused while an effect of ours plays
         SoundBuffer = std::move(buffer);
     if (yield == Yield::AllEvents) {
         QCoreApplication::processEvents();
@@ -30,4 +30,4 @@ void Sounds::PlaySnd(qint16 id, Yield yield)
         dispatcher->wakeUp();
 }
 
-void Sounds::StopSnd() { player_->sndPlaySound(nullptr, SND_SYNC); }
+void Sounds::StopSnd() { player_->stop(); }

@@ -2,26 +2,18 @@
 
 #include <QtEndian>
 
-#include <cstring>
-
-qsizetype WavePlayer::riffImageLength(const char *image)
+qsizetype WavePlayer::riffImageLength(QByteArrayView image)
 {
-    if (std::memcmp(image, "RIFF", 4) != 0)
+    if (image.size() < 8 || !image.startsWith("RIFF"))
         return 0;
-    return 8 + static_cast<qsizetype>(qFromLittleEndian<quint32>(image + 4));
+    const qsizetype length = 8 + static_cast<qsizetype>(qFromLittleEndian<quint32>(image.data() + 4));
+    return length <= image.size() ? length : 0;
 }
 
-bool WavePlayer::sndPlaySound(const char *sound, quint32 flags)
+bool WavePlayer::play(const QByteArray &image)
 {
-    if (!sound) {
-        stopNow();
-        return true;
-    }
-    // Only in-memory, asynchronous playing is offered.
-    if (!(flags & SND_MEMORY) || !(flags & SND_ASYNC))
+    if (isPlaying())
         return false;
-    if ((flags & SND_NOSTOP) && isPlaying())
-        return false;
-    const qsizetype length = riffImageLength(sound);
-    return length > 0 && start(QByteArrayView(sound, length));
+    const qsizetype length = riffImageLength(image);
+    return length > 0 && start(QByteArrayView(image).first(length));
 }

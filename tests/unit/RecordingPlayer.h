@@ -32,9 +32,15 @@ public:
         return 0;
     }
 
-protected:
     bool isPlaying() override { return clock_.isValid() && clock_.elapsed() < playingUntil_; }
 
+    void stop() override
+    {
+        log << QStringLiteral("stop");
+        playingUntil_ = 0;
+    }
+
+protected:
     bool start(QByteArrayView image) override
     {
         const int id = idOf(image);
@@ -48,12 +54,6 @@ protected:
         if (onStart)
             onStart(id);
         return true;
-    }
-
-    void stopNow() override
-    {
-        log << QStringLiteral("stop");
-        playingUntil_ = 0;
     }
 
 private:

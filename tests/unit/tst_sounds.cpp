@@ -32,7 +32,7 @@ Samples expectedSamples(qint16 id, const SDL_AudioSpec &device)
     SDL_AudioSpec source{};
     Uint8 *data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.constData(), int(WavePlayer::riffImageLength(wav.constData()))), 1,
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.constData(), int(WavePlayer::riffImageLength(wav))), 1,
                         &source, &data, &length))
         return {};
     SDL_AudioCVT cvt{};
@@ -61,24 +61,40 @@ struct DiskRun
     Samples capture;
 };
 
-DiskRun playThroughDisk(qint16 id, const QString &file)
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class Setting
 {
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(file));
-    DiskRun run;
+public:
+    Setting(const char *name, const QByteArray &value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~Setting() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+    Setting(const Setting &) = delete;
+    Setting &operator=(const Setting &) = delete;
+
+private:
+    const char *name_;
+    QByteArray old_;
+    bool had_;
+};
+
+void playThroughDisk(qint16 id, const QString &file, DiskRun &run)
+{
+    const Setting driver("SDL_AUDIODRIVER", "disk");
+    const Setting output("SDL_DISKAUDIOFILE", QFile::encodeName(file));
     {
         auto player = std::make_unique<SdlWavePlayer>();
         SdlWavePlayer *device = player.get();
         Sounds sounds(std::move(player));
-        if (!device->prepare())
-            return run;
+        QVERIFY(device->prepare());
         sounds.PlaySnd(id);
         run.device = device->deviceSpec();
         run.effectFrames = device->lastEffectFrames();
-        QTest::qWait(int(1000LL * run.effectFrames / run.device.freq) + 300);
+        // The whole effect, and two device buffers of silence after it.
+        QTRY_VERIFY_WITH_TIMEOUT(device->framesTaken() >= run.effectFrames + 2 * run.device.samples, 60000);
     }
     run.capture = readCapture(file);
-    return run;
 }
 
 } // namespace
@@ -167,7 +183,7 @@ void TestSounds::aNewEffectIsDroppedWhileOnePlays()
     sounds.PlaySnd(64);
     QCOMPARE(player->log, QStringList{"play 62"});
     QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(62));
-    QTest::qWait(650); // the swell lasts 516 ms
+    QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000); // the swell lasts 516 ms
     QCOMPARE(player->log, QStringList{"play 62"}); // nothing was queued
     sounds.PlaySnd(61);
     QCOMPARE(player->log, (QStringList{"play 62", "play 61"}));
@@ -191,12 +207,12 @@ void TestSounds::moveRightAfterNormalIsSilent()
     g.player->setInstant(false);
     g.form->deal(OneMoveFromSolved);
     g.click(16);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!g.player->isPlaying(), 60000);
     g.form->nor_Click();
     const int blank = g.blankCell();
     g.click(board::neighbours(blank)[0]);
     QCOMPARE(g.player->log, (QStringList{"play 61", "play 62"}));
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(!g.player->isPlaying(), 60000);
     g.click(blank);
     QCOMPARE(g.player->log, (QStringList{"play 61", "play 62", "play 61"}));
 }
@@ -217,7 +233,10 @@ void TestSounds::sdlPlaysEachEffectWhole()
     QFETCH(int, sourceFrames);
     QFETCH(int, sourceRate);
     QTemporaryDir folder;
-    const DiskRun run = playThroughDisk(qint16(id), folder.filePath(QStringLiteral("device.raw")));
+    DiskRun run;
+    playThroughDisk(qint16(id), folder.filePath(QStringLiteral("device.raw")), run);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(run.device.format, AUDIO_S16SYS);
     QCOMPARE(int(run.device.channels), 2);
     const double expectedFrames = double(sourceFrames) * run.device.freq / sourceRate;
@@ -238,8 +257,8 @@ void TestSounds::sdlPlaysEachEffectWhole()
 void TestSounds::quietDeviceIsReleasedAndReopened()
 {
     QTemporaryDir folder;
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(folder.filePath(QStringLiteral("device.raw"))));
+    const Setting driver("SDL_AUDIODRIVER", "disk");
+    const Setting output("SDL_DISKAUDIOFILE", QFile::encodeName(folder.filePath(QStringLiteral("device.raw"))));
     auto player = std::make_unique<SdlWavePlayer>(200);
     SdlWavePlayer *device = player.get();
     Sounds sounds(std::move(player));
@@ -254,7 +273,7 @@ void TestSounds::quietDeviceIsReleasedAndReopened()
 
 void TestSounds::noDeviceMeansSilence()
 {
-    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    const Setting driver("SDL_AUDIODRIVER", "no-such-driver");
     auto player = std::make_unique<SdlWavePlayer>();
     SdlWavePlayer *device = player.get();
     Sounds sounds(std::move(player));

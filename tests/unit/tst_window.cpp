@@ -372,7 +372,13 @@ void TestWindow::marqueeCyclesUntilSolved()
     solve(g);
     QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
     QVERIFY(!marqueeTimer(g)->isActive());
-    QTest::qWait(400);
+    // A timer of the marquee's interval started after it: once it has ticked twice, a
+    // marquee still running would have ticked too.
+    QTimer later;
+    int ticks = 0;
+    QObject::connect(&later, &QTimer::timeout, [&] { ++ticks; });
+    later.start(marqueeTimer(g)->interval());
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 60000);
     QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
     choose(g, "ng", "nor");
     QCOMPARE(g.form->caption(), QStringLiteral("Kvadrix"));
