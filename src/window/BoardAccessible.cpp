@@ -5,25 +5,29 @@
 
 #include <QAccessibleWidget>
 
-namespace {
+#include <algorithm>
 
-const QString BoardName = QStringLiteral("Form15Client");
-const QString OverlayName = QStringLiteral("Image35");
+BoardAccessible::BoardAccessible(QWidget *board) : QObject(board), board_(board) {}
 
-// Cell k of the board (1 to 16), or 0 for any other box.
-int cellNumber(const QObject *box)
+BoardAccessible *BoardAccessible::of(QObject *widget)
 {
-    if (!box->parent() || box->parent()->objectName() != BoardName || !box->objectName().startsWith('I'))
-        return 0;
-    bool number = false;
-    const int k = box->objectName().mid(QStringLiteral("Image").size()).toInt(&number);
-    return number && k >= 1 && k <= board::CellCount ? k : 0;
+    for (QObject *candidate : {widget, widget->parent()})
+        if (candidate)
+            if (auto *found = candidate->findChild<BoardAccessible *>(QString(), Qt::FindDirectChildrenOnly))
+                return found;
+    return nullptr;
 }
 
-class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface
+int BoardAccessible::cellNumber(const QObject *widget) const
+{
+    const auto found = std::find(cells_.begin(), cells_.end(), widget);
+    return found == cells_.end() ? 0 : int(found - cells_.begin()) + 1;
+}
+
+class BoardAccessible::Table : public QAccessibleWidget, public QAccessibleTableInterface
 {
 public:
-    explicit BoardTable(QWidget *board) : QAccessibleWidget(board, QAccessible::Table) {}
+    explicit Table(const BoardAccessible *board) : QAccessibleWidget(board->board_, QAccessible::Table), board_(board) {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -74,14 +78,16 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent *) override {}
 
 private:
-    QWidget *cellBox(int k) const { return widget()->findChild<QWidget *>(QStringLiteral("Image%1").arg(k), Qt::FindDirectChildrenOnly); }
-    QWidget *overlay() const { return widget()->findChild<QWidget *>(OverlayName, Qt::FindDirectChildrenOnly); }
+    QWidget *cellBox(int k) const { return board_->cells_[std::size_t(k - 1)]; }
+    QWidget *overlay() const { return board_->overlay_; }
+
+    const BoardAccessible *board_;
 };
 
-class BoardCell : public QAccessibleWidget, public QAccessibleTableCellInterface
+class BoardAccessible::Cell : public QAccessibleWidget, public QAccessibleTableCellInterface
 {
 public:
-    BoardCell(PictureBox *box, int k) : QAccessibleWidget(box, QAccessible::Cell), box_(box), k_(k) {}
+    Cell(PictureBox *box, int k) : QAccessibleWidget(box, QAccessible::Cell), box_(box), k_(k) {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -90,10 +96,10 @@ public:
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
-    // Exactly what a mouse-down does, and like it, nothing on a locked board.
+    // Exactly what a mouse-down does; the window decides whether the board takes it.
     void doAction(const QString &action) override
     {
-        if (action == pressAction() && box_->isEnabled())
+        if (action == pressAction())
             emit box_->mouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(controls::CellSize / 2, controls::CellSize / 2));
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -112,16 +118,16 @@ private:
     int k_;
 };
 
-} // namespace
-
-QAccessibleInterface *boardAccessibleFactory(const QString &className, QObject *object)
+QAccessibleInterface *BoardAccessible::factory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("PictureBox"))
         return nullptr;
-    auto *box = static_cast<PictureBox *>(object);
-    if (box->objectName() == BoardName)
-        return new BoardTable(box);
-    if (const int k = cellNumber(box))
-        return new BoardCell(box, k);
+    const BoardAccessible *board = of(object);
+    if (!board)
+        return nullptr;
+    if (object == board->board_)
+        return new Table(board);
+    if (const int k = board->cellNumber(object))
+        return new Cell(static_cast<PictureBox *>(object), k);
     return nullptr;
 }

@@ -130,7 +130,7 @@ public:
 Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds), instance_(instanceLockPath)
 {
     setObjectName(QStringLiteral("Form15"));
-    for (QAccessible::InterfaceFactory factory : {boardAccessibleFactory, dialogAccessibleFactory}) {
+    for (QAccessible::InterfaceFactory factory : {BoardAccessible::factory, dialogAccessibleFactory}) {
         QAccessible::removeFactory(factory); // once, however many windows
         QAccessible::installFactory(factory);
     }
@@ -140,6 +140,7 @@ Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds
     setWindowIcon(art::windowIcon(devicePixelRatioF()));
 
     client_ = new PictureBox(QStringLiteral("Form15Client"), this);
+    accessible_ = new BoardAccessible(client_); // before anything asks what the board is
     client_->setFixedSize(ClientWidth, ClientHeight);
     client_->setAccessibleName(QStringLiteral("Board"));
     // The board holds the keyboard focus, so that it comes back to the board when a
@@ -177,6 +178,7 @@ void Form15::createControls()
         connect(box, &PictureBox::mouseDown, this, [this, k] { cellMouseDown(k); });
         connect(box, &PictureBox::pictureChanged, this, [this, k] { nameCell(k); });
         cells_[static_cast<std::size_t>(k - 1)] = box;
+        accessible_->setCell(k, box);
     }
     const auto makeHolder = [this](int number, const QColor &back, const Picture &picture) {
         auto *box = new PictureBox(QStringLiteral("Image%1").arg(number), client_);
@@ -201,6 +203,7 @@ void Form15::createControls()
     image34_ = makeWholePictureBox(QStringLiteral("Image34"), QColor(192, 192, 255));
     image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
     image35_->setAccessibleName(QStringLiteral("Whole picture"));
+    accessible_->setOverlay(image35_);
     connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
     makeHolder(controls::FinalPieceHolder, Blue, Picture());
 }
@@ -382,7 +385,8 @@ void Form15::cellMouseDown(int k)
     // A press that reaches a cell while a move is under way (through the move sound's
     // yield, from a posted or an accessible event) waits until that move and its solved
     // test are complete. Moves never nest, and each one sees the board as the one
-    // before it left it.
+    // before it left it. Every way of pressing a cell (mouse, arrow key, screen reader)
+    // comes here, and here alone a locked board is told apart.
     heldPresses_.push_back(k);
     if (moveUnderWay_)
         return;
@@ -594,7 +598,7 @@ void Form15::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (plain && direction) {
-        if (const int k = board::cellSlidingTowards(readBoard(), *direction); k != 0 && cell(k)->isEnabled())
+        if (const int k = board::cellSlidingTowards(readBoard(), *direction); k != 0)
             cellMouseDown(k);
         return;
     }

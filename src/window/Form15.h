@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 
+class BoardAccessible;
 class PictureBox;
 class QAction;
 class QTimer;
@@ -111,6 +112,7 @@ private:
     SingleInstance instance_;
     MenuItems items_{};
     PictureBox *client_ = nullptr;
+    BoardAccessible *accessible_ = nullptr;
     std::array<PictureBox *, 16> cells_{};
     std::array<PictureBox *, controls::FinalPieceHolder - controls::BlankHolder + 1> holders_{};
     PictureBox *image34_ = nullptr;
