@@ -28,10 +28,10 @@ void readWhole(QFileDialog &dialog)
 
 } // namespace
 
-QStringList OpenFileDialog::qtNameFilters() const
+QStringList OpenFileDialog::qtNameFilters(const QString &filter)
 {
     // Entries alternate description and patterns: "desc|*.a;*.b|desc|*.c".
-    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
@@ -40,27 +40,19 @@ QStringList OpenFileDialog::qtNameFilters() const
     return filters;
 }
 
-bool OpenFileDialog::ShowOpen(QWidget *parent)
+std::optional<QString> OpenFileDialog::chooseExistingFile(QWidget *parent, const QString &filter) const
 {
-    std::optional<QString> chosen;
-    if (chooser_) {
-        chosen = chooser_(*this);
-    } else {
-        QFileDialog dialog(parent, QString(), QDir::currentPath());
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode((Flags & FileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        // The descriptions carry their own pattern summary, so Qt's is hidden.
-        dialog.setOption(QFileDialog::HideNameFilterDetails);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilters(qtNameFilters());
-        if (!FileName.isEmpty())
-            dialog.selectFile(FileName);
-        readWhole(dialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-    if (!chosen)
-        return false;
-    FileName = *chosen;
-    return true;
+    if (chooser_)
+        return chooser_(filter);
+    QFileDialog dialog(parent, QString(), QDir::currentPath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The descriptions carry their own pattern summary, so Qt's is hidden.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(qtNameFilters(filter));
+    readWhole(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }

@@ -1,34 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 class QWidget;
 
-// The standard open-file dialog, set up through the classic properties: a filter
-// of "description|pattern;pattern" entries and flag 4096 for "the file must exist".
-// The dialog starts in the working directory and has no title of its own.
+// The standard dialog for opening an existing file. It starts in the working
+// directory, has no title of its own, and offers a filter of "description|pattern;
+// pattern" entries.
 class OpenFileDialog
 {
 public:
-    static constexpr int FileMustExist = 4096;
+    // Shows the dialog and waits for the user: the chosen file, or nothing when the
+    // user cancels.
+    std::optional<QString> chooseExistingFile(QWidget *parent, const QString &filter) const;
 
-    bool CancelError = false;
-    QString FileName;
-    int Flags = 0;
-    QString Filter;
+    // `filter` in Qt's own "description (patterns)" form, an entry a line.
+    static QStringList qtNameFilters(const QString &filter);
 
-    // Shows the dialog and waits for the user. False when the user cancels; with
-    // CancelError set the caller treats that as a failure and ends its operation.
-    bool ShowOpen(QWidget *parent);
-
-    // The filter in Qt's own "description (patterns)" form, one entry per line.
-    QStringList qtNameFilters() const;
-
-    // Replaces the real dialog, for tests: returns the chosen name or nothing.
-    using Chooser = std::function<std::optional<QString>(const OpenFileDialog &)>;
+    // Replaces the real dialog, for tests: given the filter, returns the chosen name
+    // or nothing.
+    using Chooser = std::function<std::optional<QString>(const QString &filter)>;
     void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }
 
 private:

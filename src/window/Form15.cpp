@@ -495,15 +495,12 @@ void Form15::op_Click()
 {
     const bool restoring = RestoreMark == 5;
     if (!restoring) {
-        CommonDialog1.CancelError = true;
-        CommonDialog1.FileName = QString();
-        CommonDialog1.Flags = OpenFileDialog::FileMustExist;
-        CommonDialog1.Filter = PictureFilter;
-        if (!CommonDialog1.ShowOpen(this))
-            return;
+        const std::optional<QString> file = CommonDialog1.chooseExistingFile(this, PictureFilter);
+        if (!file)
+            return; // cancelled
         // The size comes from the file's checked header: a picture of another size
         // is never decoded.
-        const PictureRead read = readPictureFile(CommonDialog1.FileName, QSize(controls::BoardSize, controls::BoardSize),
+        const PictureRead read = readPictureFile(*file, QSize(controls::BoardSize, controls::BoardSize),
                                                  holder(controls::tileHolder(1))->backColor());
         if (read.status == PictureRead::Status::Unreadable)
             return;

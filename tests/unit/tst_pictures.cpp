@@ -142,13 +142,11 @@ struct PictureGame : GameFixture
     std::optional<QString> answer;
     QStringList warnings;
     QString filter;
-    int dialogFlags = 0;
 
     PictureGame()
     {
-        form->commonDialog().setChooser([this](const OpenFileDialog &dialog) {
-            filter = dialog.Filter;
-            dialogFlags = dialog.Flags;
+        form->commonDialog().setChooser([this](const QString &offered) {
+            filter = offered;
             return answer;
         });
         form->setMessageBox([this](const QString &title, const QString &text) { warnings << title + "|" + text; });
@@ -205,15 +203,15 @@ private:
 
 void TestPictures::dialogFilterInQtForm()
 {
-    OpenFileDialog dialog;
-    dialog.Filter = QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg");
-    QCOMPARE(dialog.qtNameFilters(),
+    QCOMPARE(OpenFileDialog::qtNameFilters(QStringLiteral(
+                 "Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg")),
              QStringList{"Images - 200x200 pixels (*.bmp,*.jpg,*.gif) (*.bmp *.jpg *.gif *.jpe *.jpeg)"});
-    dialog.Filter = QStringLiteral("Pictures|*.png|All files|*");
-    QCOMPARE(dialog.qtNameFilters(), (QStringList{"Pictures (*.png)", "All files (*)"}));
+    QCOMPARE(OpenFileDialog::qtNameFilters(QStringLiteral("Pictures|*.png|All files|*")),
+             (QStringList{"Pictures (*.png)", "All files (*)"}));
 }
 
-// The real Open dialog, on the sample folder: every column is as wide as its contents.
+// The real Open dialog, on the sample folder: only an existing file can be chosen, and
+// every column is as wide as its contents.
 // Only a real window system lays the dialog out as a player sees it.
 void TestPictures::dialogColumnsReadWhole()
 {
@@ -224,9 +222,12 @@ void TestPictures::dialogColumnsReadWhole()
     GameFixture g;
     QStringList cut;
     int rows = 0;
+    bool mustExist = false;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         QTreeView *view = dialog ? dialog->findChild<QTreeView *>(QStringLiteral("treeView")) : nullptr;
+        if (dialog)
+            mustExist = dialog->fileMode() == QFileDialog::ExistingFile;
         if (view && QTest::qWaitForWindowExposed(dialog)) {
             const auto root = [view] { return view->rootIndex(); };
             // The folder is read in the background; the four samples, then their details.
@@ -246,6 +247,7 @@ void TestPictures::dialogColumnsReadWhole()
     });
     g.trigger("op");
     QDir::setCurrent(previous);
+    QVERIFY(mustExist); // only a file that exists can be chosen
     QCOMPARE(rows, 4);
     QCOMPARE(cut, QStringList{});
 }
@@ -261,7 +263,6 @@ void TestPictures::openCutsThePicture()
     g.open(file);
 
     QCOMPARE(g.filter, QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg"));
-    QCOMPARE(g.dialogFlags, 4096);
     QVERIFY(g.warnings.isEmpty());
     for (int i = 0; i < 16; ++i) {
         const Picture held = g.form->holder(18 + i)->picture();

@@ -150,7 +150,7 @@ void TestScaling::playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys()
     QVERIFY(own.save(path));
 
     GameFixture g;
-    g.form->commonDialog().setChooser([path](const OpenFileDialog &) { return std::optional<QString>(path); });
+    g.form->commonDialog().setChooser([path](const QString &) { return std::optional<QString>(path); });
     g.trigger("op");
     QVERIFY(g.form->menuItem("rfr")->isEnabled());
     for (int tile = 1; tile <= 15; ++tile) {

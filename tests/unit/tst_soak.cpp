@@ -49,7 +49,7 @@ void TestSoak::thousandsOfRandomEvents()
     const QStringList answers = {folder.filePath(QStringLiteral("good.bmp")), folder.filePath(QStringLiteral("narrow.bmp")), QString()};
 
     QRandomGenerator random(4242);
-    g.form->commonDialog().setChooser([&](const OpenFileDialog &) -> std::optional<QString> {
+    g.form->commonDialog().setChooser([&](const QString &) -> std::optional<QString> {
         const QString answer = answers[int(random.bounded(3))];
         return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer);
     });
