@@ -28,7 +28,6 @@ IFS=, read -r r g b <<<"$(pixel 133 183)"
 
 # A second start ends at once and leaves no second window.
 timeout 30 "$GAME" >/dev/null 2>&1 || fail "the second start did not end cleanly"
-sleep 0.3
 [[ "$(visible_windows)" -eq 1 ]] || fail "a second window appeared"
 kill -0 "$GAME_PID" || fail "the first instance ended"
 pass e2e_board

@@ -33,8 +33,12 @@ xdotool key --delay 5 "${arrows[@]}"
 eventually '[[ "$(caption_pair)" == "Kvadrix|Kvadrix" ]]' || fail "${#arrows[@]} arrows did not solve the game"
 eventually "board_is '$SOLVED'" || fail "the board is not solved: $BOARD"
 
-# Locked: arrows move nothing.
+# Locked: arrows move nothing. The New game menu opening after them shows that the
+# game has taken them, as it takes its input in order.
 xdotool key --delay 5 Right Down Left Up
-sleep 0.5
+keys alt+w
+eventually '[[ -n "$(other_windows)" ]]' || fail "the New game menu did not open"
+keys Escape
+eventually '[[ -z "$(other_windows)" ]]' || fail "the New game menu did not close"
 board_is "$SOLVED" || fail "the locked board took an arrow: $BOARD"
 pass e2e_keys

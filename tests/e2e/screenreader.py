@@ -91,9 +91,9 @@ def board_mode(shown, presses):
     solved = ["Tile %d" % t for t in range(1, 16)] + ["Blank"]
     if names(table) != solved or board.description != "Solved":
         fail("after the solve the board reads %s (%r)" % (names(table), board.description))
-    # A locked board takes no press, from a screen reader either.
+    # A locked board takes no press, from a screen reader either. The action's reply
+    # comes once the game has handled the press.
     table.getAccessibleAt(3, 2).queryAction().doAction(0)
-    time.sleep(0.5)
     if names(table) != solved:
         fail("the locked board took a press: %s" % names(table))
 
