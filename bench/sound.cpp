@@ -1,5 +1,6 @@
 // Sound benchmark: from a mouse-down on a tile to the click's first sample at the
-// sound server, and how long each effect is heard. The server is the one in
+// sound server, beside the floor a bare client reaches (a tone started on a trigger,
+// 2 ms target latency), and how long each effect is heard. The server is the one in
 // $PULSE_SERVER with a null sink called "bench", recorded through its monitor.
 
 #include "board/Board.h"
@@ -9,6 +10,7 @@
 #include "window/Form15.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pulse/simple.h>
 
 namespace {
 
@@ -97,6 +101,66 @@ private:
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// The floor: a bare client that streams silence a millisecond at a time and starts a
+// 50 ms tone the moment it is triggered.
+class FloorClient
+{
+public:
+    FloorClient()
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
+        const pa_buffer_attr attr{uint32_t(-1), 2 * Rate * 4 / 1000, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+        stream_ = pa_simple_new(nullptr, "floor", PA_STREAM_PLAYBACK, "bench", "floor tone", &spec, nullptr, &attr,
+                                nullptr);
+        if (stream_)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~FloorClient()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (stream_)
+            pa_simple_free(stream_);
+    }
+    bool ready() const { return stream_ != nullptr; }
+    void trigger() { toneLeft_ = Rate / 20; }
+
+private:
+    void run()
+    {
+        int16_t chunk[2 * Rate / 1000];
+        long phase = 0;
+        while (!stop_) {
+            for (std::size_t i = 0; i < std::size(chunk) / 2; ++i) {
+                const bool tone = toneLeft_ > 0 && toneLeft_-- > 0;
+                const int16_t s = tone ? int16_t((phase++ / 24) % 2 ? 8000 : -8000) : 0; // 1 kHz square
+                chunk[2 * i] = chunk[2 * i + 1] = s;
+            }
+            if (pa_simple_write(stream_, chunk, sizeof chunk, nullptr) < 0)
+                return;
+        }
+    }
+
+    pa_simple *stream_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> toneLeft_{0};
+};
+
+struct Spread
+{
+    double median = 0, p90 = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 9 / 10)]};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -116,8 +180,25 @@ int main(int argc, char *argv[])
     Recorder recorder;
     QTest::qWait(1000);
 
+    constexpr int Trials = 30;
+    std::vector<double> floor;
+    {
+        FloorClient client;
+        QTest::qWait(300);
+        for (int trial = 0; client.ready() && trial < Trials; ++trial) {
+            const auto start = Clock::now();
+            client.trigger();
+            QTest::qWait(150);
+            Clock::time_point first;
+            long frames = 0;
+            if (recorder.find(start, first, frames))
+                floor.push_back(millis(first - start));
+        }
+    }
+    QTest::qWait(300);
+
     std::vector<double> latencies;
-    for (int trial = 0; trial < 15; ++trial) {
+    for (int trial = 0; trial < Trials; ++trial) {
         form.deal(board::NormalLayouts[0]);
         const auto start = Clock::now();
         QTest::mousePress(form.cell(12), Qt::LeftButton); // slides into the blank in cell 16
@@ -127,11 +208,27 @@ int main(int argc, char *argv[])
         if (recorder.find(start, first, frames))
             latencies.push_back(millis(first - start));
     }
-    std::sort(latencies.begin(), latencies.end());
     std::printf("device: %d Hz, %d frames a buffer\n", device->deviceSpec().freq, device->deviceSpec().samples);
-    if (!latencies.empty())
-        std::printf("%-44s %8.1f %8.1f %8.1f\n", "mouse-down to first sample, ms (min/med/max)", latencies.front(),
-                    latencies[latencies.size() / 2], latencies.back());
+    const Spread game = spread(latencies), bare = spread(floor);
+    std::printf("%-52s %8s %8s\n", "first audible sample, ms", "median", "90th");
+    std::printf("%-52s %8.1f %8.1f\n", "kvadrix, from the mouse-down", game.median, game.p90);
+    std::printf("%-52s %8.1f %8.1f\n", "floor client, from its trigger", bare.median, bare.p90);
+    if (bare.median > 0 && bare.p90 > 0)
+        std::printf("%-52s %8.1f %8.1f   (goal: 2.5 and 3)\n", "ratio to the floor", game.median / bare.median,
+                    game.p90 / bare.p90);
+
+    // A burst of moves as fast as a hand can't: what one move costs with the real
+    // player, its sound yield and its repaint included.
+    constexpr int Burst = 1000;
+    form.deal(board::NormalLayouts[0]);
+    QTest::qWait(700);
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < Burst; ++i) {
+        QTest::mousePress(form.cell(i % 2 ? 16 : 12), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    std::printf("%-52s %8.3f\n", "one move in a burst of 1000, ms", double(burst.nsecsElapsed()) / 1e6 / Burst);
 
     const struct
     {

@@ -19,8 +19,8 @@ if [[ "${1:-}" == --test ]]; then
         xvfb xauth xdotool x11-utils openbox imagemagick libxtst-dev
         # a screen reader's view over a private AT-SPI bus
         dbus at-spi2-core python3-pyatspi
-        # sound through a private sound server
-        pulseaudio pulseaudio-utils
+        # sound through a private sound server, and the benchmark's bare client
+        pulseaudio pulseaudio-utils libpulse-dev
         # the installed files and the package
         appstream desktop-file-utils lintian man-db
         # sanitizers and the fuzzer

@@ -103,6 +103,7 @@ void SdlWavePlayer::closeDevice()
         sdl_->CloseAudioDevice(device_);
     device_ = 0;
     framesTaken_ = 0;
+    convertedEffects_.clear(); // the next device may take another format
     pcm_.clear();
     position_ = 0;
     end_ = {};
@@ -136,13 +137,25 @@ bool SdlWavePlayer::convert(QByteArrayView image, std::vector<Uint8> &pcm) const
     return true;
 }
 
+const std::vector<Uint8> *SdlWavePlayer::converted(QByteArrayView image)
+{
+    for (const auto &[wav, pcm] : convertedEffects_)
+        if (wav == image)
+            return &pcm;
+    std::vector<Uint8> pcm;
+    if (!convert(image, pcm))
+        return nullptr;
+    return &convertedEffects_.emplace_back(QByteArray(image.data(), image.size()), std::move(pcm)).second;
+}
+
 bool SdlWavePlayer::start(QByteArrayView image)
 {
     if (!prepare())
         return false;
-    std::vector<Uint8> pcm;
-    if (!convert(image, pcm))
+    const std::vector<Uint8> *effect = converted(image);
+    if (!effect)
         return false;
+    std::vector<Uint8> pcm = *effect;
     const int frameBytes = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
     lastEffectFrames_ = static_cast<int>(pcm.size()) / frameBytes;
     sdl_->LockAudioDevice(device_);

@@ -49,6 +49,7 @@ private:
     static void SDLCALL feed(void *player, Uint8 *stream, int length);
     bool openDevice();
     bool convert(QByteArrayView image, std::vector<Uint8> &pcm) const;
+    const std::vector<Uint8> *converted(QByteArrayView image);
     void closeDevice();
 
     const int quietReleaseMs_;
@@ -61,6 +62,9 @@ private:
     Clock::time_point end_{}; // when the effect started last has been heard
     std::optional<SdlLibrary> sdl_;
     int lastEffectFrames_ = 0;
+    // Each effect converted to the open device's format the first time it plays, and
+    // kept until the device closes: a move never converts its effect again.
+    std::vector<std::pair<QByteArray, std::vector<Uint8>>> convertedEffects_;
 
     // Shared with the audio thread, under the device lock.
     std::vector<Uint8> pcm_;
