@@ -4,7 +4,7 @@
 // $PULSE_SERVER with a null sink called "bench", recorded through its monitor.
 
 #include "board/Board.h"
-#include "sound/SdlWavePlayer.h"
+#include "sound/EffectPlayer.h"
 #include "sound/Sounds.h"
 #include "toolkit/PictureBox.h"
 #include "window/Form15.h"
@@ -167,8 +167,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir lock;
-    auto player = std::make_unique<SdlWavePlayer>();
-    SdlWavePlayer *device = player.get();
+    auto player = std::make_unique<EffectPlayer>();
+    EffectPlayer *device = player.get();
     Sounds sounds(std::move(player));
     Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
     form.Form_Load();
@@ -208,7 +208,7 @@ int main(int argc, char *argv[])
         if (recorder.find(start, first, frames))
             latencies.push_back(millis(first - start));
     }
-    std::printf("device: %d Hz, %d frames a buffer\n", device->deviceSpec().freq, device->deviceSpec().samples);
+    std::printf("device: %s\n", dynamic_cast<const PulseWavePlayer *>(device->active()) ? "the sound server's own protocol" : "SDL");
     const Spread game = spread(latencies), bare = spread(floor);
     std::printf("%-52s %8s %8s\n", "first audible sample, ms", "median", "90th");
     std::printf("%-52s %8.1f %8.1f\n", "kvadrix, from the mouse-down", game.median, game.p90);

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     # build
-    g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsdl2-dev libxcb1-dev zlib1g-dev
+    g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsdl2-dev libpulse-dev libxcb1-dev zlib1g-dev
     # run
     qt6-qpa-plugins fonts-dejavu-core
     # package
@@ -19,8 +19,8 @@ if [[ "${1:-}" == --test ]]; then
         xvfb xauth xdotool x11-utils openbox imagemagick libxtst-dev
         # a screen reader's view over a private AT-SPI bus
         dbus at-spi2-core python3-pyatspi
-        # sound through a private sound server, and the benchmark's bare client
-        pulseaudio pulseaudio-utils libpulse-dev
+        # sound through a private sound server
+        pulseaudio pulseaudio-utils
         # the installed files and the package
         appstream desktop-file-utils lintian man-db
         # sanitizers and the fuzzer

@@ -1,5 +1,5 @@
 #include "Version.h"
-#include "sound/SdlWavePlayer.h"
+#include "sound/EffectPlayer.h"
 #include "sound/Sounds.h"
 #include "toolkit/CommandLine.h"
 #include "toolkit/TerminationSignals.h"
@@ -63,8 +63,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made
     QGuiApplication::setDesktopFileName(QStringLiteral(KVADRIX_APP_ID));
 
-    auto player = std::make_unique<SdlWavePlayer>();
-    SdlWavePlayer *device = player.get();
+    auto player = std::make_unique<EffectPlayer>();
+    EffectPlayer *device = player.get();
     Sounds sounds(std::move(player));
 
     Form15 form(sounds);

@@ -1,7 +1,6 @@
 #include "about/About.h"
 
 #include "Version.h"
-
 #include "art/Art.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCentring.h"

@@ -29,4 +29,7 @@ public:
 protected:
     // Starts `image` at once; false when it cannot play.
     virtual bool start(QByteArrayView image) = 0;
+
+    // Starts `image` on another player, for a player that hands its sounds on.
+    static bool startOn(WavePlayer &player, QByteArrayView image) { return player.start(image); }
 };

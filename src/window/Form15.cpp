@@ -8,9 +8,9 @@
 #include "toolkit/DialogAccessible.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCaption.h"
+#include "toolkit/WindowCentring.h"
 #include "window/BoardAccessible.h"
 #include "window/Marquee.h"
-#include "toolkit/WindowCentring.h"
 
 #include <QAccessible>
 #include <QAction>

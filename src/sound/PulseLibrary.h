@@ -1,0 +1,31 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+// The libpulse functions the PulseAudio player calls, loaded when the sound device is
+// first needed, as SDL is (SdlLibrary.h): linking would map the library and its own
+// dependencies at start-up, before the window's first paint.
+#define KVADRIX_PULSE_FUNCTIONS(X)                                                                               \
+    X(threaded_mainloop_new) X(threaded_mainloop_free) X(threaded_mainloop_start) X(threaded_mainloop_stop)      \
+    X(threaded_mainloop_lock) X(threaded_mainloop_unlock) X(threaded_mainloop_wait) X(threaded_mainloop_signal)  \
+    X(threaded_mainloop_get_api) X(context_new) X(context_set_state_callback) X(context_connect)                 \
+    X(context_get_state) X(context_disconnect) X(context_unref) X(stream_new) X(stream_set_state_callback)       \
+    X(stream_connect_playback) X(stream_get_state) X(stream_write) X(stream_flush) X(stream_disconnect)          \
+    X(stream_unref) X(stream_new_with_proplist) X(operation_get_state) X(operation_unref) X(usec_to_bytes)     \
+    X(proplist_new) X(proplist_sets) X(proplist_free) X(sample_spec_equal) X(frame_size)
+
+class PulseLibrary
+{
+public:
+    // Loads libpulse; every function is null when it is not installed.
+    PulseLibrary();
+
+    bool loaded() const { return loaded_; }
+
+#define KVADRIX_PULSE_POINTER(name) decltype(&pa_##name) name = nullptr;
+    KVADRIX_PULSE_FUNCTIONS(KVADRIX_PULSE_POINTER)
+#undef KVADRIX_PULSE_POINTER
+
+private:
+    bool loaded_ = false;
+};
