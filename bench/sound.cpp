@@ -48,23 +48,32 @@ public:
         thread_.join();
     }
 
-    // Time of the first non-silent frame after `from`, and the last non-silent frame's
-    // distance from the first, in frames.
-    bool find(Clock::time_point from, Clock::time_point &first, long &heardFrames)
+    // Time of the first frame above `level` after `from`, the last such frame's
+    // distance from the first, and the longest run of quieter frames between them.
+    bool find(Clock::time_point from, Clock::time_point &first, long &heardFrames, int level = 40,
+              long *longestGap = nullptr)
     {
         std::lock_guard lock(mutex_);
-        long firstIndex = -1, lastIndex = -1;
+        long firstIndex = -1, lastIndex = -1, gap = 0, run = 0;
         for (std::size_t i = 0; i < frames_.size(); ++i) {
-            if (frames_[i].arrived < from || !frames_[i].loud)
+            if (frames_[i].arrived < from)
                 continue;
+            if (frames_[i].peak <= level) {
+                run += firstIndex >= 0;
+                continue;
+            }
             if (firstIndex < 0)
                 firstIndex = long(i);
+            gap = std::max(gap, run);
+            run = 0;
             lastIndex = long(i);
         }
         if (firstIndex < 0)
             return false;
         first = frames_[std::size_t(firstIndex)].arrived;
         heardFrames = lastIndex - firstIndex + 1;
+        if (longestGap)
+            *longestGap = gap;
         return true;
     }
 
@@ -72,7 +81,7 @@ private:
     struct Frame
     {
         Clock::time_point arrived;
-        bool loud;
+        int peak;
     };
 
     void run()
@@ -87,7 +96,7 @@ private:
             for (std::size_t i = 0; i < n; ++i) {
                 // A frame read in this chunk was heard (n - i) frames before it arrived.
                 const auto heard = now - std::chrono::microseconds((n - i) * 1000000 / Rate);
-                frames_.push_back({heard, std::abs(chunk[2 * i]) > 40 || std::abs(chunk[2 * i + 1]) > 40});
+                frames_.push_back({heard, std::max(std::abs(chunk[2 * i]), std::abs(chunk[2 * i + 1]))});
             }
         }
     }
@@ -216,6 +225,44 @@ int main(int argc, char *argv[])
     if (bare.median > 0 && bare.p90 > 0)
         std::printf("%-52s %8.1f %8.1f   (goal: 2.5 and 3)\n", "ratio to the floor", game.median / bare.median,
                     game.p90 / bare.p90);
+
+    // Forty moves in a row, heard whole with half the processors busy: each click's
+    // span above -40 dBFS, and the longest silence inside it.
+    {
+        constexpr int MinusFortyDb = 327;
+        std::atomic<bool> busy{true};
+        std::vector<std::thread> loads;
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency() / 2); ++i)
+            loads.emplace_back([&busy] {
+                volatile unsigned long spin = 0;
+                while (busy)
+                    spin = spin + 1;
+            });
+        double shortest = 1e9, longest = 0;
+        long worstGap = 0;
+        int heard = 0;
+        for (int move = 0; move < 40; ++move) {
+            form.deal(board::NormalLayouts[0]);
+            QTest::qWait(120);
+            const auto start = Clock::now();
+            QTest::mousePress(form.cell(12), Qt::LeftButton);
+            QTest::qWait(150);
+            Clock::time_point first;
+            long frames = 0, gap = 0;
+            if (!recorder.find(start, first, frames, MinusFortyDb, &gap))
+                continue;
+            ++heard;
+            shortest = std::min(shortest, 1000.0 * double(frames) / Rate);
+            longest = std::max(longest, 1000.0 * double(frames) / Rate);
+            worstGap = std::max(worstGap, gap);
+        }
+        busy = false;
+        for (std::thread &t : loads)
+            t.join();
+        std::printf("%-52s %d of 40, %.1f to %.1f ms, longest silence inside %.2f ms\n",
+                    "clicks heard whole under load (above -40 dBFS)", heard, shortest, longest,
+                    1000.0 * double(worstGap) / Rate);
+    }
 
     // A burst of moves as fast as a hand can't: what one move costs with the real
     // player, its sound yield and its repaint included.

@@ -1,0 +1,191 @@
+// The effects through a real sound server: a private PulseAudio with a null sink,
+// whose monitor is recorded as a desktop would hear it. Run by e2e/soundserver.sh,
+// which starts the server; without one the tests are skipped.
+
+#include "sound/EffectPlayer.h"
+#include "sound/PulseWavePlayer.h"
+#include "sound/Sounds.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+constexpr int Rate = 48000;
+constexpr int MinusFortyDb = 327; // of a 16-bit sample's full scale
+
+// What the null sink's monitor carries, one 16-bit mono sample a frame.
+class Monitor
+{
+public:
+    Monitor()
+    {
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("--device=%1.monitor").arg(qEnvironmentVariable("KVADRIX_SINK")),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                      QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--raw"), QStringLiteral("--latency-msec=2")});
+    }
+    ~Monitor()
+    {
+        parec_.kill();
+        parec_.waitForFinished();
+    }
+
+    // Frames recorded so far.
+    qsizetype frames()
+    {
+        data_ += parec_.readAllStandardOutput();
+        return data_.size() / 2;
+    }
+
+    // Waits until `count` more frames have come.
+    bool waitFor(qsizetype count)
+    {
+        const qsizetype until = frames() + count;
+        QElapsedTimer bound;
+        bound.start();
+        while (frames() < until && bound.elapsed() < 60000)
+            parec_.waitForReadyRead(100);
+        return frames() >= until;
+    }
+
+    // The sounds from frame `from` on: each a span of frames above -40 dBFS, apart
+    // from the next by more than 100 ms, with the longest quiet run inside it.
+    struct Span
+    {
+        qsizetype first, length, longestQuiet;
+    };
+    QList<Span> spans(qsizetype from)
+    {
+        frames();
+        QList<Span> found;
+        qsizetype quiet = 0;
+        for (qsizetype i = from; i < data_.size() / 2; ++i) {
+            const bool loud = std::abs(qFromLittleEndian<qint16>(data_.constData() + 2 * i)) > MinusFortyDb;
+            if (!loud) {
+                ++quiet;
+                continue;
+            }
+            if (found.isEmpty() || quiet > Rate / 10) {
+                found.append({i, 1, 0});
+            } else {
+                found.last().longestQuiet = std::max(found.last().longestQuiet, quiet);
+                found.last().length = i - found.last().first + 1;
+            }
+            quiet = 0;
+        }
+        return found;
+    }
+
+private:
+    QProcess parec_;
+    QByteArray data_;
+};
+
+// How long effect `id` is above -40 dBFS in its own samples, in frames of the sink.
+qsizetype loudFrames(qint16 id)
+{
+    const QByteArray wav = Sounds::readEffect(id);
+    const qsizetype data = wav.indexOf("data") + 8;
+    const int channels = qFromLittleEndian<quint16>(wav.constData() + 22);
+    const int rate = int(qFromLittleEndian<quint32>(wav.constData() + 24));
+    const qsizetype frames = qFromLittleEndian<quint32>(wav.constData() + data - 4) / channels;
+    qsizetype first = -1, last = -1;
+    for (qsizetype f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            if (std::abs(quint8(wav[data + f * channels + c]) - 128) * 256 > MinusFortyDb) {
+                first = first < 0 ? f : first;
+                last = f;
+            }
+    return (last - first + 1) * Rate / rate;
+}
+
+} // namespace
+
+class TestSoundServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("KVADRIX_SINK"))
+            QSKIP("needs a private sound server (e2e/soundserver.sh)");
+    }
+    void eachEffectIsHeardWhole_data();
+    void eachEffectIsHeardWhole();
+    void aPlayingEffectIsNotCutIn();
+    void stopSilencesAtOnce();
+};
+
+void TestSoundServer::eachEffectIsHeardWhole_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::newRow("61 click") << 61;
+    QTest::newRow("62 swell") << 62;
+    QTest::newRow("64 chirp, stereo at another rate") << 64;
+}
+
+// Through the server's own protocol, not SDL, each effect is heard once, as long as
+// its samples say, without a break of more than a millisecond inside it.
+void TestSoundServer::eachEffectIsHeardWhole()
+{
+    QFETCH(int, id);
+    EffectPlayer player;
+    QVERIFY(player.prepare());
+    QVERIFY(dynamic_cast<const PulseWavePlayer *>(player.active()));
+    Monitor monitor;
+    QVERIFY(monitor.waitFor(Rate / 10));
+    const qsizetype from = monitor.frames();
+    QVERIFY(player.play(Sounds::readEffect(qint16(id))));
+    QVERIFY(monitor.waitFor(loudFrames(qint16(id)) + Rate / 2));
+    const auto spans = monitor.spans(from);
+    QCOMPARE(spans.size(), 1);
+    QVERIFY2(std::abs(spans[0].length - loudFrames(qint16(id))) <= Rate / 500,
+             qPrintable(QStringLiteral("heard %1 frames of %2").arg(spans[0].length).arg(loudFrames(qint16(id)))));
+    QVERIFY2(spans[0].longestQuiet <= Rate / 1000, qPrintable(QString::number(spans[0].longestQuiet)));
+}
+
+// An effect asked for while one plays is dropped, and the one that plays goes on.
+void TestSoundServer::aPlayingEffectIsNotCutIn()
+{
+    EffectPlayer player;
+    QVERIFY(player.prepare());
+    Monitor monitor;
+    QVERIFY(monitor.waitFor(Rate / 10));
+    const qsizetype from = monitor.frames();
+    QVERIFY(player.play(Sounds::readEffect(62)));
+    QVERIFY(!player.play(Sounds::readEffect(61)));
+    QVERIFY(monitor.waitFor(loudFrames(62) + Rate / 2));
+    const auto spans = monitor.spans(from);
+    QCOMPARE(spans.size(), 1);
+    QVERIFY(std::abs(spans[0].length - loudFrames(62)) <= Rate / 500);
+}
+
+// Stopped once it is heard, the swell ends there, far short of its length.
+void TestSoundServer::stopSilencesAtOnce()
+{
+    EffectPlayer player;
+    QVERIFY(player.prepare());
+    Monitor monitor;
+    QVERIFY(monitor.waitFor(Rate / 10));
+    const qsizetype from = monitor.frames();
+    QVERIFY(player.play(Sounds::readEffect(62)));
+    QElapsedTimer bound;
+    bound.start();
+    while (monitor.spans(from).isEmpty() && bound.elapsed() < 60000)
+        monitor.waitFor(Rate / 1000);
+    player.stop();
+    QVERIFY(!player.isPlaying());
+    QVERIFY(monitor.waitFor(loudFrames(62) + Rate / 2));
+    const auto spans = monitor.spans(from);
+    QCOMPARE(spans.size(), 1);
+    QVERIFY2(spans[0].length < loudFrames(62) / 2, qPrintable(QString::number(spans[0].length)));
+}
+
+QTEST_GUILESS_MAIN(TestSoundServer)
+#include "tst_soundserver.moc"
