@@ -90,10 +90,16 @@ private:
 qsizetype loudFrames(qint16 id)
 {
     const QByteArray wav = Sounds::readEffect(id);
+    const auto le = [&wav](qsizetype at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | quint8(wav.at(at + i));
+        return value;
+    };
     const qsizetype data = wav.indexOf("data") + 8;
-    const int channels = qFromLittleEndian<quint16>(wav.constData() + 22);
-    const int rate = int(qFromLittleEndian<quint32>(wav.constData() + 24));
-    const qsizetype frames = qFromLittleEndian<quint32>(wav.constData() + data - 4) / channels;
+    const int channels = int(le(22, 2));
+    const int rate = int(le(24, 4));
+    const qsizetype frames = qsizetype(le(data - 4, 4)) / channels;
     qsizetype first = -1, last = -1;
     for (qsizetype f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
