@@ -6,8 +6,6 @@
 
 namespace {
 
-// After a failed connection, sounds stay silent this long before the next attempt.
-constexpr auto RetryDelay = std::chrono::seconds(2);
 // How long an effect counts as heard past its own length: the server's latency.
 constexpr auto Latency = std::chrono::milliseconds(10);
 constexpr pa_usec_t PrebufferUsec = 1000;
@@ -47,19 +45,20 @@ std::optional<Pcm> pcmOf(QByteArrayView wav)
     return std::nullopt;
 }
 
-void wakeLoop(pa_threaded_mainloop *loop, PulseLibrary &pulse) { pulse.threaded_mainloop_signal(loop, 0); }
-
 } // namespace
 
-PulseWavePlayer::PulseWavePlayer(int quietReleaseMs) : quietReleaseMs_(quietReleaseMs)
+PulseWavePlayer::PulseWavePlayer(int quietReleaseMs) : DevicePlayer(quietReleaseMs) {}
+
+PulseWavePlayer::~PulseWavePlayer() { closeDevice(); }
+
+// The server's callbacks, on its loop's thread, only wake the waiting call.
+void PulseWavePlayer::wake(void *self)
 {
-    release_.setSingleShot(true);
-    QObject::connect(&release_, &QTimer::timeout, [this] { disconnect(); });
+    auto *player = static_cast<PulseWavePlayer *>(self);
+    player->pulse_->threaded_mainloop_signal(player->loop_, 0);
 }
 
-PulseWavePlayer::~PulseWavePlayer() { disconnect(); }
-
-bool PulseWavePlayer::connected() const
+bool PulseWavePlayer::isStillThere()
 {
     pulse_->threaded_mainloop_lock(loop_);
     const bool ready = pulse_->context_get_state(context_) == PA_CONTEXT_READY;
@@ -67,25 +66,7 @@ bool PulseWavePlayer::connected() const
     return ready;
 }
 
-bool PulseWavePlayer::prepare()
-{
-    if (loop_) {
-        if (connected())
-            return true;
-        disconnect(); // the server went away; try a fresh connection
-    }
-    const auto now = Clock::now();
-    if (now < nextAttempt_)
-        return false;
-    if (!connect()) {
-        nextAttempt_ = now + RetryDelay;
-        return false;
-    }
-    release_.start(quietReleaseMs_);
-    return true;
-}
-
-bool PulseWavePlayer::connect()
+bool PulseWavePlayer::openDevice()
 {
     if (!pulse_)
         pulse_.emplace();
@@ -96,20 +77,12 @@ bool PulseWavePlayer::connect()
         return false;
     context_ = pulse_->context_new(pulse_->threaded_mainloop_get_api(loop_), "Kvadrix");
     if (!context_ || pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        disconnect();
+        closeDevice();
         return false;
     }
-    struct Wake
-    {
-        static void context(pa_context *, void *self)
-        {
-            auto *player = static_cast<PulseWavePlayer *>(self);
-            wakeLoop(player->loop_, *player->pulse_);
-        }
-    };
-    pulse_->context_set_state_callback(context_, &Wake::context, this);
+    pulse_->context_set_state_callback(context_, [](pa_context *, void *self) { wake(self); }, this);
     if (pulse_->threaded_mainloop_start(loop_) < 0) {
-        disconnect();
+        closeDevice();
         return false;
     }
     pulse_->threaded_mainloop_lock(loop_);
@@ -118,13 +91,13 @@ bool PulseWavePlayer::connect()
         pulse_->threaded_mainloop_wait(loop_);
     pulse_->threaded_mainloop_unlock(loop_);
     if (state != PA_CONTEXT_READY) {
-        disconnect();
+        closeDevice();
         return false;
     }
     return true;
 }
 
-void PulseWavePlayer::disconnect()
+void PulseWavePlayer::closeDevice()
 {
     if (!loop_)
         return;
@@ -143,7 +116,6 @@ void PulseWavePlayer::disconnect()
     context_ = nullptr;
     pulse_->threaded_mainloop_free(loop_);
     loop_ = nullptr;
-    end_ = {};
 }
 
 // With the loop locked: the stream for `spec`, made and connected the first time.
@@ -159,15 +131,7 @@ pa_stream *PulseWavePlayer::streamFor(const pa_sample_spec &spec)
     pulse_->proplist_free(properties);
     if (!stream)
         return nullptr;
-    struct Wake
-    {
-        static void stream(pa_stream *, void *self)
-        {
-            auto *player = static_cast<PulseWavePlayer *>(self);
-            wakeLoop(player->loop_, *player->pulse_);
-        }
-    };
-    pulse_->stream_set_state_callback(stream, &Wake::stream, this);
+    pulse_->stream_set_state_callback(stream, [](pa_stream *, void *self) { wake(self); }, this);
     const auto bytes = [&](pa_usec_t usec) { return std::max<uint32_t>(1, uint32_t(pulse_->usec_to_bytes(usec, &spec))); };
     const pa_buffer_attr buffer{uint32_t(-1), bytes(TargetUsec), bytes(PrebufferUsec), uint32_t(-1), uint32_t(-1)};
     pa_stream_state_t state = PA_STREAM_FAILED;
@@ -183,8 +147,6 @@ pa_stream *PulseWavePlayer::streamFor(const pa_sample_spec &spec)
     return stream;
 }
 
-bool PulseWavePlayer::isPlaying() { return Clock::now() < end_; }
-
 bool PulseWavePlayer::start(QByteArrayView image)
 {
     const std::optional<Pcm> pcm = pcmOf(image);
@@ -199,28 +161,18 @@ bool PulseWavePlayer::start(QByteArrayView image)
         return false;
     playing_ = stream;
     const auto frames = pcm->samples.size() / qsizetype(pulse_->frame_size(&pcm->spec));
-    const auto length = std::chrono::milliseconds((qint64(frames) * 1000 + pcm->spec.rate - 1) / pcm->spec.rate);
-    end_ = Clock::now() + length + Latency;
-    release_.start(int(length.count()) + quietReleaseMs_);
+    started(std::chrono::milliseconds((qint64(frames) * 1000 + pcm->spec.rate - 1) / pcm->spec.rate) + Latency);
     return true;
 }
 
 void PulseWavePlayer::stop()
 {
-    end_ = {};
+    silenced();
     if (!loop_ || !playing_)
         return;
-    struct Wake
-    {
-        static void flushed(pa_stream *, int, void *self)
-        {
-            auto *player = static_cast<PulseWavePlayer *>(self);
-            wakeLoop(player->loop_, *player->pulse_);
-        }
-    };
     pulse_->threaded_mainloop_lock(loop_);
     // What the server holds of the effect is dropped; the call returns once it is.
-    if (pa_operation *flush = pulse_->stream_flush(playing_, &Wake::flushed, this)) {
+    if (pa_operation *flush = pulse_->stream_flush(playing_, [](pa_stream *, int, void *self) { wake(self); }, this)) {
         while (pulse_->operation_get_state(flush) == PA_OPERATION_RUNNING)
             pulse_->threaded_mainloop_wait(loop_);
         pulse_->operation_unref(flush);

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "sound/WavePlayer.h"
+#include "sound/DevicePlayer.h"
 
 #include "sound/PulseLibrary.h"
 
-#include <QTimer>
-
-#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -15,9 +12,8 @@
 // prebuffer of a millisecond and a target of two: an effect is written to it whole
 // when it starts, so the server starts it at once and has all of it in hand, and
 // nothing streams between effects. The effects go in their own formats, which the
-// server converts. A connection quiet for a few seconds is let go, so that the device
-// can sleep; a server that goes away is looked for again on a later sound.
-class PulseWavePlayer : public WavePlayer
+// server converts.
+class PulseWavePlayer : public DevicePlayer
 {
 public:
     // A connection that has played nothing for `quietReleaseMs` is closed.
@@ -26,15 +22,14 @@ public:
     PulseWavePlayer(const PulseWavePlayer &) = delete;
     PulseWavePlayer &operator=(const PulseWavePlayer &) = delete;
 
-    // Connects to the server ahead of the first sound; true when connected.
-    bool prepare();
-
-    bool isOpen() const { return loop_ != nullptr; }
-    bool isPlaying() override;
+    bool isOpen() const override { return loop_ != nullptr; }
     void stop() override;
 
 protected:
     bool start(QByteArrayView image) override;
+    bool isStillThere() override;
+    bool openDevice() override;
+    void closeDevice() override;
 
 private:
     struct Stream
@@ -43,19 +38,12 @@ private:
         pa_stream *stream;
     };
 
-    bool connect();
-    void disconnect();
-    bool connected() const;
     pa_stream *streamFor(const pa_sample_spec &spec);
+    static void wake(void *self);
 
-    const int quietReleaseMs_;
-    QTimer release_;
     std::optional<PulseLibrary> pulse_;
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     std::vector<Stream> streams_;
     pa_stream *playing_ = nullptr;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point nextAttempt_{};
-    Clock::time_point end_{}; // when the effect started last has been heard
 };

@@ -7,8 +7,6 @@ namespace {
 
 constexpr int FallbackRate = 48000;
 constexpr Uint16 BufferFrames = 512;
-// After a failed open, sounds stay silent this long before the next attempt.
-constexpr auto RetryDelay = std::chrono::seconds(2);
 
 void ignoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
@@ -28,11 +26,7 @@ void silenceAlsaErrors()
 
 } // namespace
 
-SdlWavePlayer::SdlWavePlayer(int quietReleaseMs) : quietReleaseMs_(quietReleaseMs)
-{
-    release_.setSingleShot(true);
-    QObject::connect(&release_, &QTimer::timeout, [this] { closeDevice(); });
-}
+SdlWavePlayer::SdlWavePlayer(int quietReleaseMs) : DevicePlayer(quietReleaseMs) {}
 
 SdlWavePlayer::~SdlWavePlayer()
 {
@@ -41,23 +35,7 @@ SdlWavePlayer::~SdlWavePlayer()
         sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlWavePlayer::prepare()
-{
-    if (device_ != 0) {
-        if (sdl_->GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED)
-            return true;
-        closeDevice(); // the server went away; try a fresh connection
-    }
-    const auto now = Clock::now();
-    if (now < nextAttempt_)
-        return false;
-    if (!openDevice()) {
-        nextAttempt_ = now + RetryDelay;
-        return false;
-    }
-    release_.start(quietReleaseMs_);
-    return true;
-}
+bool SdlWavePlayer::isStillThere() { return sdl_->GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED; }
 
 bool SdlWavePlayer::openDevice()
 {
@@ -106,10 +84,7 @@ void SdlWavePlayer::closeDevice()
     convertedEffects_.clear(); // the next device may take another format
     pcm_.clear();
     position_ = 0;
-    end_ = {};
 }
-
-bool SdlWavePlayer::isPlaying() { return Clock::now() < end_; }
 
 bool SdlWavePlayer::convert(QByteArrayView image, std::vector<Uint8> &pcm) const
 {
@@ -164,15 +139,13 @@ bool SdlWavePlayer::start(QByteArrayView image)
     sdl_->UnlockAudioDevice(device_);
     // The effect counts as playing for its own length; the device's small buffer adds
     // only a few milliseconds to when it is really heard.
-    const auto length = std::chrono::milliseconds((qint64(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq);
-    end_ = Clock::now() + length;
-    release_.start(int(length.count()) + quietReleaseMs_);
+    started(std::chrono::milliseconds((qint64(lastEffectFrames_) * 1000 + spec_.freq - 1) / spec_.freq));
     return true;
 }
 
 void SdlWavePlayer::stop()
 {
-    end_ = {};
+    silenced();
     if (device_ == 0)
         return;
     sdl_->LockAudioDevice(device_);

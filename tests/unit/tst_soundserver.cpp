@@ -35,6 +35,9 @@ public:
         parec_.waitForFinished();
     }
 
+    // Once the recording runs: the frame from which what is played next is heard.
+    qsizetype settle() { return waitFor(Rate / 10) ? frames() : -1; }
+
     // Frames recorded so far.
     qsizetype frames()
     {
@@ -145,8 +148,8 @@ void TestSoundServer::eachEffectIsHeardWhole()
     QVERIFY(player.prepare());
     QVERIFY(dynamic_cast<const PulseWavePlayer *>(player.active()));
     Monitor monitor;
-    QVERIFY(monitor.waitFor(Rate / 10));
-    const qsizetype from = monitor.frames();
+    const qsizetype from = monitor.settle();
+    QVERIFY(from >= 0);
     QVERIFY(player.play(Sounds::readEffect(qint16(id))));
     QVERIFY(monitor.waitFor(loudFrames(qint16(id)) + Rate / 2));
     const auto spans = monitor.spans(from);
@@ -162,8 +165,8 @@ void TestSoundServer::aPlayingEffectIsNotCutIn()
     EffectPlayer player;
     QVERIFY(player.prepare());
     Monitor monitor;
-    QVERIFY(monitor.waitFor(Rate / 10));
-    const qsizetype from = monitor.frames();
+    const qsizetype from = monitor.settle();
+    QVERIFY(from >= 0);
     QVERIFY(player.play(Sounds::readEffect(62)));
     QVERIFY(!player.play(Sounds::readEffect(61)));
     QVERIFY(monitor.waitFor(loudFrames(62) + Rate / 2));
@@ -178,8 +181,8 @@ void TestSoundServer::stopSilencesAtOnce()
     EffectPlayer player;
     QVERIFY(player.prepare());
     Monitor monitor;
-    QVERIFY(monitor.waitFor(Rate / 10));
-    const qsizetype from = monitor.frames();
+    const qsizetype from = monitor.settle();
+    QVERIFY(from >= 0);
     QVERIFY(player.play(Sounds::readEffect(62)));
     QElapsedTimer bound;
     bound.start();
