@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,13 @@ public:
         return found;
     }
 
+    // Waits until `frames` and half a second more have come after `from`, then gives
+    // the sounds heard from `from` on; nothing when the recording stalls.
+    QList<Span> heard(qsizetype from, qsizetype frames)
+    {
+        return waitFor(from + frames + Rate / 2 - this->frames()) ? spans(from) : QList<Span>{};
+    }
+
 private:
     QProcess parec_;
     QByteArray data_;
@@ -120,15 +128,32 @@ class TestSoundServer : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test: the game's player on the server, and the sink's monitor recording.
     void init()
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("KVADRIX_SINK"))
             QSKIP("needs a private sound server (e2e/soundserver.sh)");
+        player.emplace();
+        QVERIFY(player->prepare());
+        QVERIFY(dynamic_cast<const PulseWavePlayer *>(player->active()));
+        monitor.emplace();
+        from = monitor->settle();
+        QVERIFY(from >= 0);
+    }
+    void cleanup()
+    {
+        monitor.reset();
+        player.reset();
     }
     void eachEffectIsHeardWhole_data();
     void eachEffectIsHeardWhole();
     void aPlayingEffectIsNotCutIn();
     void stopSilencesAtOnce();
+
+private:
+    std::optional<EffectPlayer> player;
+    std::optional<Monitor> monitor;
+    qsizetype from = 0; // the recording's frame where what plays next is heard
 };
 
 void TestSoundServer::eachEffectIsHeardWhole_data()
@@ -144,15 +169,8 @@ void TestSoundServer::eachEffectIsHeardWhole_data()
 void TestSoundServer::eachEffectIsHeardWhole()
 {
     QFETCH(int, id);
-    EffectPlayer player;
-    QVERIFY(player.prepare());
-    QVERIFY(dynamic_cast<const PulseWavePlayer *>(player.active()));
-    Monitor monitor;
-    const qsizetype from = monitor.settle();
-    QVERIFY(from >= 0);
-    QVERIFY(player.play(Sounds::readEffect(qint16(id))));
-    QVERIFY(monitor.waitFor(loudFrames(qint16(id)) + Rate / 2));
-    const auto spans = monitor.spans(from);
+    QVERIFY(player->play(Sounds::readEffect(qint16(id))));
+    const auto spans = monitor->heard(from, loudFrames(qint16(id)));
     QCOMPARE(spans.size(), 1);
     QVERIFY2(std::abs(spans[0].length - loudFrames(qint16(id))) <= Rate / 500,
              qPrintable(QStringLiteral("heard %1 frames of %2").arg(spans[0].length).arg(loudFrames(qint16(id)))));
@@ -162,15 +180,9 @@ void TestSoundServer::eachEffectIsHeardWhole()
 // An effect asked for while one plays is dropped, and the one that plays goes on.
 void TestSoundServer::aPlayingEffectIsNotCutIn()
 {
-    EffectPlayer player;
-    QVERIFY(player.prepare());
-    Monitor monitor;
-    const qsizetype from = monitor.settle();
-    QVERIFY(from >= 0);
-    QVERIFY(player.play(Sounds::readEffect(62)));
-    QVERIFY(!player.play(Sounds::readEffect(61)));
-    QVERIFY(monitor.waitFor(loudFrames(62) + Rate / 2));
-    const auto spans = monitor.spans(from);
+    QVERIFY(player->play(Sounds::readEffect(62)));
+    QVERIFY(!player->play(Sounds::readEffect(61)));
+    const auto spans = monitor->heard(from, loudFrames(62));
     QCOMPARE(spans.size(), 1);
     QVERIFY(std::abs(spans[0].length - loudFrames(62)) <= Rate / 500);
 }
@@ -178,20 +190,14 @@ void TestSoundServer::aPlayingEffectIsNotCutIn()
 // Stopped once it is heard, the swell ends there, far short of its length.
 void TestSoundServer::stopSilencesAtOnce()
 {
-    EffectPlayer player;
-    QVERIFY(player.prepare());
-    Monitor monitor;
-    const qsizetype from = monitor.settle();
-    QVERIFY(from >= 0);
-    QVERIFY(player.play(Sounds::readEffect(62)));
+    QVERIFY(player->play(Sounds::readEffect(62)));
     QElapsedTimer bound;
     bound.start();
-    while (monitor.spans(from).isEmpty() && bound.elapsed() < 60000)
-        monitor.waitFor(Rate / 1000);
-    player.stop();
-    QVERIFY(!player.isPlaying());
-    QVERIFY(monitor.waitFor(loudFrames(62) + Rate / 2));
-    const auto spans = monitor.spans(from);
+    while (monitor->spans(from).isEmpty() && bound.elapsed() < 60000)
+        monitor->waitFor(Rate / 1000);
+    player->stop();
+    QVERIFY(!player->isPlaying());
+    const auto spans = monitor->heard(from, loudFrames(62));
     QCOMPARE(spans.size(), 1);
     QVERIFY2(spans[0].length < loudFrames(62) / 2, qPrintable(QString::number(spans[0].length)));
 }
