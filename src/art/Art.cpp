@@ -1,7 +1,5 @@
 #include "art/Art.h"
 
-#include "pictures/Pieces.h"
-
 #include <QFile>
 #include <QImageReader>
 #include <QResource>
@@ -51,7 +49,7 @@ QImage raw(const QString &file, QSize size, QImage::Format format)
 
 Picture boardPicture(const QString &name)
 {
-    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), QSize(PieceSize, PieceSize), QImage::Format_RGB888),
+    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), QSize(BoardPictureSize, BoardPictureSize), QImage::Format_RGB888),
                               [name](int scale) { return sharper(name, scale); });
 }
 

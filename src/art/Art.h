@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Picture.h"
+#include "pictures/Picture.h"
 
 #include <QIcon>
 #include <QPicture>
@@ -12,7 +12,10 @@
 // screen of that pixel ratio first shows it.
 namespace art {
 
-// A board picture, 50 x 50: "blank", or "tile01" to "tile15".
+// The side, in pixels, of a board picture as artgen draws it.
+inline constexpr int BoardPictureSize = 50;
+
+// A board picture, BoardPictureSize square: "blank", or "tile01" to "tile15".
 Picture boardPicture(const QString &name);
 
 // A picture of the About box: "logo" or "filmstrip".

@@ -1,6 +1,6 @@
 #include "toolkit/WindowCentring.h"
 
-#include "toolkit/Centring.h"
+#include "board/Centring.h"
 #include "toolkit/X11.h"
 
 #include <QCoreApplication>

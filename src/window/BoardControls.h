@@ -1,13 +1,12 @@
 #pragma once
 
 #include "board/Board.h"
-#include "pictures/Pieces.h"
 
 // Where the window puts the board's cells, and how it numbers the hidden holders of
 // the tile pictures: controls of the window, not rules of the board.
 namespace controls {
 
-inline constexpr int CellSize = PieceSize; // a tile picture fills its cell
+inline constexpr int CellSize = 50;
 inline constexpr int BoardLeft = 8;
 inline constexpr int BoardTop = 8;
 inline constexpr int BoardSize = board::Side * CellSize;

@@ -2,6 +2,7 @@
 
 #include "about/About.h"
 #include "art/Art.h"
+#include "board/Marquee.h"
 #include "pictures/PictureFile.h"
 #include "pictures/Pieces.h"
 #include "sound/Sounds.h"
@@ -10,7 +11,6 @@
 #include "toolkit/WindowCaption.h"
 #include "toolkit/WindowCentring.h"
 #include "window/BoardAccessible.h"
-#include "window/Marquee.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -31,6 +31,9 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+
+// A tile drawing and a piece of a player's picture each fill a cell exactly.
+static_assert(controls::CellSize == art::BoardPictureSize && controls::CellSize == PieceSize);
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "window/BoardControls.h"
+#include "pictures/Picture.h"
 #include "toolkit/OpenFileDialog.h"
-#include "toolkit/Picture.h"
 #include "toolkit/SingleInstance.h"
+#include "window/BoardControls.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,6 @@
 #include "board/Board.h"
-#include "toolkit/Centring.h"
-#include "window/Marquee.h"
+#include "board/Centring.h"
+#include "board/Marquee.h"
 
 #include <QTest>
 

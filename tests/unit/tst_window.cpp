@@ -2,7 +2,7 @@
 #include "GameStates.h"
 
 #include "board/Board.h"
-#include "window/Marquee.h"
+#include "board/Marquee.h"
 
 #include <QAccessible>
 #include <QDir>

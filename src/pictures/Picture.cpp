@@ -1,4 +1,4 @@
-#include "toolkit/Picture.h"
+#include "pictures/Picture.h"
 
 #include <QPainter>
 

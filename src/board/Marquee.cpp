@@ -1,4 +1,4 @@
-#include "window/Marquee.h"
+#include "board/Marquee.h"
 
 QString titleWord() { return QStringLiteral("Kvadrix"); }
 

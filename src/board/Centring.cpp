@@ -1,4 +1,4 @@
-#include "toolkit/Centring.h"
+#include "board/Centring.h"
 
 #include <cmath>
 
