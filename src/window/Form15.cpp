@@ -255,8 +255,9 @@ void Form15::fitMenuBar()
     QMenuBar *bar = menuBar();
     QFont font = bar->font();
     const int wide = bar->sizeHint().width();
-    if (wide <= ClientWidth)
-        return;
+    const int pixels = QFontInfo(font).pixelSize();
+    if (wide <= ClientWidth || pixels <= MinimumMenuPixels)
+        return; // a font at the smallest size already is never made larger
     // Only the captions narrow with the font's pixel size; the items' margins stay.
     // Going straight to the size that should fit loads one more font, where trying
     // size after size would load one a step.
@@ -264,7 +265,6 @@ void Form15::fitMenuBar()
     qreal text = 0;
     for (const QAction *menu : bar->actions())
         text += metrics.horizontalAdvance(QString(menu->text()).remove(QLatin1Char('&')));
-    const int pixels = QFontInfo(font).pixelSize();
     int fits = int(std::floor(pixels * (ClientWidth - (wide - text)) / text));
     fits = std::clamp(fits, MinimumMenuPixels, pixels - 1);
     do {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardLayouts.h"
 #include "RecordingPlayer.h"
 
 #include "board/Board.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -29,7 +31,8 @@ public:
         player->setInstant(true);
         form->Form_Load();
         form->show();
-        (void)QTest::qWaitForWindowExposed(form.get());
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            QTest::qFail("the game's window was never exposed", __FILE__, __LINE__);
         player->log.clear();
     }
 
@@ -45,21 +48,9 @@ public:
         QTest::mouseRelease(form->windowHandle(), button, {}, inWindow);
     }
 
-    // What each cell shows, by picture identity: 1 to 15 the tiles, 0 the blank,
-    // 16 the final piece (when it is not the blank's picture), -1 anything else.
-    board::Layout boardState() const
-    {
-        board::Layout state{};
-        for (int k = 1; k <= 16; ++k) {
-            const Picture p = form->cell(k)->picture();
-            int found = -1;
-            for (int number = 17; number <= 33 && found < 0; ++number)
-                if (p == form->holder(number)->picture())
-                    found = number - 17;
-            state[static_cast<std::size_t>(k - 1)] = found;
-        }
-        return state;
-    }
+    // What each cell shows: 1 to 15 the tiles, 0 the blank, 16 the final piece (when it
+    // is not the blank's picture), -1 anything else.
+    board::Layout boardState() const { return form->readBoard(); }
 
     // The cell that shows the blank tile.
     int blankCell() const
@@ -77,6 +68,14 @@ public:
             if (sorted[static_cast<std::size_t>(i)] != i)
                 return false;
         return true;
+    }
+
+    // Where the window's frame lies once centred on its screen.
+    QPoint centredFramePosition() const
+    {
+        const QSize screen = form->screen()->geometry().size();
+        const QSize frame = form->frameGeometry().size();
+        return {(screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2};
     }
 
     QAction *action(const char *name) const { return form->menuItem(name); }
@@ -105,15 +104,3 @@ public:
     std::unique_ptr<Form15> form;
 };
 
-// Tiles 15 down to 1, far from solved, with the blank in `blankCell`.
-inline board::Layout layoutWithBlankAt(int blankCell)
-{
-    board::Layout layout{};
-    int tile = 15;
-    for (int k = 1; k <= 16; ++k)
-        layout[static_cast<std::size_t>(k - 1)] = (k == blankCell) ? 0 : tile--;
-    return layout;
-}
-
-// One move from solved: a mouse-down on cell 16 slides tile 15 home.
-inline constexpr board::Layout OneMoveFromSolved = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15};

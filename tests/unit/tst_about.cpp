@@ -1,9 +1,12 @@
 #include "GameFixture.h"
+#include "GameStates.h"
 
 #include "Version.h"
 #include "about/About.h"
+#include "board/Marquee.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QtEndian>
 #include <QLabel>
@@ -90,10 +93,15 @@ void TestAbout::stripIsBlackUntilTheFirstTick()
     black.fill(Qt::black);
     QCOMPARE(shownStrip(about), black);
     QCOMPARE(about.frameIndex(), 0);
-    // The timer starts when the dialog becomes active; the first tick draws frame 0.
+    // The timer starts when the dialog becomes active, a tick every 100 ms; the first
+    // tick draws frame 0 (the strip is held there to be looked at).
+    auto *timer = about.findChild<QTimer *>(QStringLiteral("Timer1"));
+    QObject::connect(timer, &QTimer::timeout, timer, &QTimer::stop);
     about.show();
-    QTRY_COMPARE_WITH_TIMEOUT(about.frameIndex(), 1, 2000);
+    QTRY_COMPARE(about.frameIndex(), 1);
     QCOMPARE(shownStrip(about), frame(0));
+    QCOMPARE(timer->interval(), 100);
+    QVERIFY(!timer->isSingleShot());
 }
 
 void TestAbout::framesCycle()
@@ -173,19 +181,35 @@ void TestAbout::gameIsUntouched()
 {
     GameFixture g;
     const board::Layout board = g.boardState();
-    const QString before = g.form->caption();
     const int step = g.form->marqueeStep();
-    QTimer::singleShot(1000, [] {
-        if (auto *about = qobject_cast<About *>(QApplication::activeModalWidget()))
+    int ticks = 0;
+    QObject::connect(marqueeTimer(g), &QTimer::timeout, [&] { ++ticks; });
+    // The box is closed with OK once it is up and the marquee has ticked behind it, or
+    // whatever modal box is up once that has taken far too long.
+    bool closed = false;
+    const QDeadlineTimer deadline(10000);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *about = qobject_cast<About *>(modal);
+        if (about && about->isVisible() && (ticks >= 2 || deadline.hasExpired())) {
             QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+            closed = true;
+        } else if (auto *other = qobject_cast<QDialog *>(modal); other && !about && deadline.hasExpired()) {
+            other->done(QDialog::Rejected);
+        }
     });
+    closer.start(10);
     QVERIFY(g.enabled("abo"));
     g.trigger("abo");
+    closer.stop();
+    QVERIFY2(closed, "About did not open its box");
+    QVERIFY2(ticks >= 2, "the marquee stopped behind the box");
     QCOMPARE(g.boardState(), board);
     QVERIFY(g.enabled("fil") && g.enabled("hlp") && !g.enabled("ng"));
     QVERIFY(g.player->log.isEmpty());
-    // The marquee went on ticking behind the dialog.
-    QVERIFY(g.form->marqueeStep() != step || g.form->caption() != before);
+    QCOMPARE(g.form->marqueeStep(), (step + ticks) % MarqueeFrameCount);
+    QCOMPARE(g.form->caption(), marqueeFrame(g.form->marqueeStep()));
 }
 
 QTEST_MAIN(TestAbout)

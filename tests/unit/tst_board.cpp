@@ -1,3 +1,5 @@
+#include "BoardLayouts.h"
+
 #include "board/Board.h"
 #include "board/Centring.h"
 #include "board/Marquee.h"
@@ -82,20 +84,6 @@ void TestBoard::neighboursAreOrthogonalWithoutWrap()
     QCOMPARE(std::vector<int>(neighbours(16).begin(), neighbours(16).end()), (std::vector<int>{15, 12}));
 }
 
-namespace {
-
-// Tiles 15 down to 1 with the blank in `blankCell`, far from solved.
-board::Layout withBlankAt(int blankCell)
-{
-    board::Layout layout{};
-    int tile = 15;
-    for (int k = 1; k <= 16; ++k)
-        layout[std::size_t(k - 1)] = k == blankCell ? board::Blank : tile--;
-    return layout;
-}
-
-} // namespace
-
 void TestBoard::blankNeighbour_data()
 {
     QTest::addColumn<int>("blank");
@@ -118,9 +106,9 @@ void TestBoard::blankNeighbour()
     QFETCH(int, blank);
     QFETCH(int, pressed);
     QFETCH(int, found);
-    QCOMPARE(board::blankNeighbour(withBlankAt(blank), pressed), found);
+    QCOMPARE(board::blankNeighbour(layoutWithBlankAt(blank), pressed), found);
     // The press as the window applies it: the pressed tile slides into the blank.
-    const std::optional<board::Slide> slide = board::press(withBlankAt(blank), pressed);
+    const std::optional<board::Slide> slide = board::press(layoutWithBlankAt(blank), pressed);
     QCOMPARE(slide.has_value(), found != 0);
     if (slide)
         QCOMPARE((std::pair{slide->from, slide->to}), (std::pair{pressed, found}));
@@ -148,7 +136,7 @@ void TestBoard::cellSlidingTowards()
     QFETCH(int, blank);
     QFETCH(int, direction);
     QFETCH(int, cell);
-    const board::Layout layout = withBlankAt(blank);
+    const board::Layout layout = layoutWithBlankAt(blank);
     QCOMPARE(board::cellSlidingTowards(layout, board::Direction(direction)), cell);
     if (cell != 0) // the press it stands for is a legal move
         QCOMPARE(board::blankNeighbour(layout, cell), blank);

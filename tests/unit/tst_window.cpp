@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -59,6 +60,8 @@ class TestWindow : public QObject
 private slots:
     void windowAtStartUp();
     void menuBarShowsAllMenus();
+    void menuFontIsOnlyEverMadeSmaller_data();
+    void menuFontIsOnlyEverMadeSmaller();
     void moveRule_data();
     void moveRule();
     void solvedTransition();
@@ -110,9 +113,7 @@ void TestWindow::windowAtStartUp()
     QVERIFY(!g.action("soff")->isChecked());
     QVERIFY(g.player->log.isEmpty());
     // Centred on its screen, frame included, once the frame is known.
-    const QRect screen = g.form->screen()->geometry();
-    QTRY_COMPARE(g.form->frameGeometry().topLeft(), QPoint((screen.width() - g.form->frameGeometry().width()) / 2,
-                                                           (screen.height() - g.form->frameGeometry().height()) / 2));
+    QTRY_COMPARE(g.form->frameGeometry().topLeft(), g.centredFramePosition());
 }
 
 void TestWindow::menuBarShowsAllMenus()
@@ -133,6 +134,54 @@ void TestWindow::menuBarShowsAllMenus()
             entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     QCOMPARE(entries, (QStringList{"&Open", "&Close", "-", "&Exit", "&Normal", "&Super Hard",
                                    "Absent in current version", "Sound o&n", "Sound o&ff", "He&lp", "-", "&About"}));
+}
+
+namespace {
+
+// The program's style with items far wider than its own, so that no font fits the
+// four menus on the bar.
+class WideMenuItems : public MenuBarStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        QSize result = MenuBarStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem)
+            result.rwidth() += 60;
+        return result;
+    }
+};
+
+} // namespace
+
+void TestWindow::menuFontIsOnlyEverMadeSmaller_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("fitted");
+    // Down to the smallest size the bar takes, and never below it or above its own.
+    QTest::newRow("12 px") << 12 << 8;
+    QTest::newRow("9 px") << 9 << 8;
+    QTest::newRow("8 px") << 8 << 8;
+    QTest::newRow("6 px") << 6 << 6;
+}
+
+void TestWindow::menuFontIsOnlyEverMadeSmaller()
+{
+    QFETCH(int, pixels);
+    QFETCH(int, fitted);
+    const QFont appFont = QApplication::font();
+    QFont font = appFont;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+    QApplication::setStyle(new WideMenuItems);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(new MenuBarStyle);
+        QApplication::setFont(appFont);
+    });
+    GameFixture g;
+    QVERIFY(g.form->menuBar()->sizeHint().width() > 217);
+    QCOMPARE(QFontInfo(g.form->menuBar()->font()).pixelSize(), fitted);
 }
 
 void TestWindow::moveRule_data()
@@ -224,9 +273,7 @@ void TestWindow::normalGameRepeatsOnlyEveryRunSteps()
     QCOMPARE(g.form->layoutIndex(), board::nextLayoutIndex(before));
     QCOMPARE(g.boardState(), board::NormalLayouts[std::size_t(g.form->layoutIndex())]);
     QCOMPARE(g.player->started(), (QStringList{"play 61", "play 62"}));
-    const QRect screen = g.form->screen()->geometry();
-    QCOMPARE(g.form->frameGeometry().topLeft(), QPoint((screen.width() - g.form->frameGeometry().width()) / 2,
-                                                       (screen.height() - g.form->frameGeometry().height()) / 2));
+    QCOMPARE(g.form->frameGeometry().topLeft(), g.centredFramePosition());
 }
 
 void TestWindow::normalSequenceWraps()
@@ -346,7 +393,9 @@ void TestWindow::overlayCommandsCutTheSoundAndPlayTheirOwn()
 void TestWindow::marqueeCyclesUntilSolved()
 {
     GameFixture g;
-    marqueeTimer(g)->stop(); // ticks are driven by hand here
+    marqueeTimer(g)->stop(); // ticks are driven by hand here, from step 0
+    while (g.form->marqueeStep() != 0)
+        g.form->Timer1_Timer();
     QStringList seen;
     QList<int> steps;
     for (int tick = 1; tick <= 30; ++tick) {
@@ -388,14 +437,24 @@ void TestWindow::marqueeCyclesUntilSolved()
 void TestWindow::marqueeKeepsRunningThroughHelp()
 {
     GameFixture g;
-    // The real timer drives the caption from start-up on.
-    QTRY_COMPARE_WITH_TIMEOUT(g.form->marqueeStep(), 2, 2000);
-    QCOMPARE(g.form->caption(), QStringLiteral("      K"));
-    const int step = g.form->marqueeStep();
+    // The real timer drives the caption from start-up on, a step a tick, before the
+    // whole picture is shown, while it is, and after it has gone.
+    const int start = g.form->marqueeStep();
+    int ticks = 0;
+    QObject::connect(marqueeTimer(g), &QTimer::timeout, [&] { ++ticks; });
+    const auto tickedOnce = [&] {
+        const int before = ticks;
+        QTRY_VERIFY(ticks > before);
+        QCOMPARE(g.form->marqueeStep(), (start + ticks) % MarqueeFrameCount);
+        QCOMPARE(g.form->caption(), marqueeFrame(g.form->marqueeStep()));
+    };
+    tickedOnce();
     choose(g, "hlp", "hlp2");
+    tickedOnce();
+    QVERIFY(g.form->image35()->isVisible());
     apply(g, "click overlay");
-    QVERIFY(marqueeTimer(g)->isActive());
-    QVERIFY(g.form->marqueeStep() == step || g.form->marqueeStep() == step + 1);
+    QVERIFY(!g.form->image35()->isVisible());
+    tickedOnce();
 }
 
 namespace {
@@ -464,6 +523,9 @@ void TestWindow::solvedTestSeesTheBoardTheMoveLeft()
 void TestWindow::closeInsideTheYieldEndsTheMove()
 {
     GameFixture g;
+    marqueeTimer(g)->stop(); // at a caption the solved test would change
+    while (g.form->marqueeStep() != 2)
+        g.form->Timer1_Timer();
     g.form->deal(OneMoveFromSolved);
     g.player->onStart = [&](int id) {
         if (id == 61)
@@ -475,7 +537,7 @@ void TestWindow::closeInsideTheYieldEndsTheMove()
     QCOMPARE(g.player->log, (QStringList{"play 61", "stop"}));
     // The solved test never ran on the closed window.
     QVERIFY(g.form->cell(1)->isEnabled());
-    QVERIFY(g.form->caption() != QStringLiteral("Kvadrix"));
+    QCOMPARE(g.form->caption(), QStringLiteral("      K"));
 }
 
 void TestWindow::exitStopsTheSound()
@@ -552,26 +614,35 @@ void TestWindow::singleInstanceAcrossProcesses()
 void TestWindow::arrowsSlideTheTileTowardsTheBlank_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("blank");
     QTest::addColumn<int>("moved"); // the cell whose tile slides, 0 for none
-    QTest::newRow("up: the tile below") << int(Qt::Key_Up) << 6 << 10;
-    QTest::newRow("down: the tile above") << int(Qt::Key_Down) << 6 << 2;
-    QTest::newRow("left: the tile to the right") << int(Qt::Key_Left) << 6 << 7;
-    QTest::newRow("right: the tile to the left") << int(Qt::Key_Right) << 6 << 5;
-    QTest::newRow("up, nothing below") << int(Qt::Key_Up) << 14 << 0;
-    QTest::newRow("right, nothing to the left") << int(Qt::Key_Right) << 9 << 0;
-    QTest::newRow("another key") << int(Qt::Key_A) << 6 << 0;
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("up: the tile below") << int(Qt::Key_Up) << none << 6 << 10;
+    QTest::newRow("down: the tile above") << int(Qt::Key_Down) << none << 6 << 2;
+    QTest::newRow("left: the tile to the right") << int(Qt::Key_Left) << none << 6 << 7;
+    QTest::newRow("right: the tile to the left") << int(Qt::Key_Right) << none << 6 << 5;
+    QTest::newRow("up on the keypad") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 6 << 10;
+    QTest::newRow("up, nothing below") << int(Qt::Key_Up) << none << 14 << 0;
+    QTest::newRow("right, nothing to the left") << int(Qt::Key_Right) << none << 9 << 0;
+    QTest::newRow("another key") << int(Qt::Key_A) << none << 6 << 0;
+    QTest::newRow("Ctrl with up") << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ControlModifier) << 6 << 0;
+    QTest::newRow("Ctrl with left") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ControlModifier) << 6 << 0;
+    QTest::newRow("Alt with down") << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier) << 6 << 0;
+    QTest::newRow("Alt with right") << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::AltModifier) << 6 << 0;
+    QTest::newRow("Ctrl and Alt with up") << int(Qt::Key_Up) << (Qt::ControlModifier | Qt::AltModifier) << 6 << 0;
 }
 
 void TestWindow::arrowsSlideTheTileTowardsTheBlank()
 {
     QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, blank);
     QFETCH(int, moved);
     GameFixture g;
     g.form->deal(layoutWithBlankAt(blank));
     const board::Layout before = g.boardState();
-    QTest::keyClick(g.form->windowHandle(), Qt::Key(key));
+    QTest::keyClick(g.form->windowHandle(), Qt::Key(key), modifiers);
     board::Layout expected = before;
     if (moved != 0)
         std::swap(expected[std::size_t(blank - 1)], expected[std::size_t(moved - 1)]);
