@@ -69,6 +69,10 @@ int main(int argc, char *argv[])
 
     Form15 form(sounds);
     form.Form_Load();
+    if (form.isUnloaded() && !form.runningGameAnswered()) {
+        std::fputs("kvadrix: the running game does not answer\n", stderr);
+        return 1;
+    }
     if (form.isUnloaded())
         return 0;
     form.show();

@@ -40,6 +40,8 @@ private:
     QtMessageHandler previous_;
 };
 
-// When the game would run on X but no X display can be reached: the one line that
-// says so. Empty when the display is reachable or another platform is in use.
+// When the game would run on X but no X display can be reached, or the one reached
+// does not answer within a few seconds: the one line that says so. Empty when the
+// display answers or another platform is in use. A termination signal ends the
+// process while it waits.
 QString unreachableDisplay();

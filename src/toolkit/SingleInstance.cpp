@@ -1,5 +1,8 @@
 #include "toolkit/SingleInstance.h"
 
+#include "toolkit/TerminationSignals.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -13,15 +16,29 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr char ShowRequest[] = "show\n";
 constexpr qsizetype RequestLength = sizeof ShowRequest - 1;
+constexpr char Answer[] = "shown\n";
+constexpr qsizetype AnswerLength = sizeof Answer - 1;
 // A later start sends its request as soon as it connects.
 constexpr int RequestMs = 2000;
 constexpr std::size_t MaxPending = 8;
+constexpr int Backlog = 4;
+// Enough for any number of later starts, few enough that a stream of connections
+// leaves the window its turn.
+constexpr int AcceptsPerTurn = 4;
+// How long the socket rests when a connection cannot be taken for want of a
+// descriptor; it stays readable meanwhile, and watching it would only spin.
+constexpr int RestMs = 500;
+// A later start waits this long for the running game in all, trying again every
+// RetryMs: the running game answers within a turn of its event loop.
+constexpr int AnswerMs = 1500;
+constexpr int RetryMs = 50;
 
 // A Unix socket address for `path`; false when the path does not fit.
 bool socketAddress(const QString &path, sockaddr_un &address)
@@ -34,6 +51,10 @@ bool socketAddress(const QString &path, sockaddr_un &address)
     std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
     return true;
 }
+
+const sockaddr *asSocketAddress(const sockaddr_un &address) { return reinterpret_cast<const sockaddr *>(&address); }
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 } // namespace
 
@@ -65,6 +86,12 @@ SingleInstance::SingleInstance(const QString &lockPath) : lockPath_(lockPath)
     sweep_.setInterval(0);
     QObject::connect(&sweep_, &QTimer::timeout,
                      [this] { std::erase_if(pending_, [](const auto &c) { return c->fd < 0; }); });
+    resting_.setSingleShot(true);
+    resting_.setInterval(RestMs);
+    QObject::connect(&resting_, &QTimer::timeout, [this] { requests_->setEnabled(true); });
+    showing_.setSingleShot(true);
+    showing_.setInterval(0);
+    QObject::connect(&showing_, &QTimer::timeout, [this] { show_(); });
 }
 
 SingleInstance::~SingleInstance()
@@ -73,7 +100,12 @@ SingleInstance::~SingleInstance()
     if (listener_ >= 0) {
         requests_.reset();
         ::close(listener_);
-        ::unlink(QFile::encodeName(socketPath()).constData());
+        // A game that lost its lock may have been followed by another, whose socket
+        // lies here now.
+        const QByteArray path = QFile::encodeName(socketPath());
+        struct stat status {};
+        if (::lstat(path.constData(), &status) == 0 && status.st_dev == socketDevice_ && status.st_ino == socketInode_)
+            ::unlink(path.constData());
     }
     if (fd_ >= 0)
         ::close(fd_);
@@ -95,12 +127,7 @@ void SingleInstance::listenForShowRequests(std::function<void()> show)
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return;
-    // A socket left by a game that died; only the lock's holder gets here.
-    ::unlink(address.sun_path);
-    const mode_t mask = ::umask(0177); // created with mode 0600
-    const bool bound = ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::umask(mask);
-    if (!bound || ::listen(listener, 4) != 0) {
+    if (!placeListener(listener, address)) {
         ::close(listener);
         return;
     }
@@ -110,31 +137,64 @@ void SingleInstance::listenForShowRequests(std::function<void()> show)
     QObject::connect(requests_.get(), &QSocketNotifier::activated, [this] { acceptRequests(); });
 }
 
-// Every connection waiting, from processes of this user only; each is read when its
-// request arrives.
+// The socket is bound under a name of its own, given its mode, and only then put in
+// its place, over any socket a game that died left there: it is never reachable with
+// a wider mode, and the umask, which every thread of the process shares, is left
+// alone. Only the lock's holder gets here.
+bool SingleInstance::placeListener(int listener, const sockaddr_un &address)
+{
+    sockaddr_un staged{};
+    if (!socketAddress(socketPath() + QStringLiteral(".%1").arg(::getpid()), staged))
+        return false;
+    ::unlink(staged.sun_path);
+    struct stat status {};
+    const bool placed = ::bind(listener, asSocketAddress(staged), sizeof staged) == 0 &&
+                        ::chmod(staged.sun_path, 0600) == 0 && ::listen(listener, Backlog) == 0 &&
+                        ::lstat(staged.sun_path, &status) == 0 && ::rename(staged.sun_path, address.sun_path) == 0;
+    if (!placed) {
+        ::unlink(staged.sun_path);
+        return false;
+    }
+    socketDevice_ = status.st_dev;
+    socketInode_ = status.st_ino;
+    return true;
+}
+
 void SingleInstance::acceptRequests()
 {
-    for (;;) {
+    for (int i = 0; i < AcceptsPerTurn; ++i) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd >= 0) {
+            admit(fd);
+        } else if (outOfDescriptors(errno)) {
+            requests_->setEnabled(false);
+            resting_.start();
             return;
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
-            ::close(fd);
-            continue;
+        } else if (errno != ECONNABORTED && errno != EINTR) {
+            return;
         }
-        std::erase_if(pending_, [](const auto &c) { return c->fd < 0; });
-        if (pending_.size() >= MaxPending)
-            pending_.erase(pending_.begin());
-        auto connection = std::make_unique<Connection>(fd);
-        Connection *c = connection.get();
-        QObject::connect(&c->readable, &QSocketNotifier::activated, [this, c] { readRequest(c); });
-        c->deadline.setSingleShot(true);
-        QObject::connect(&c->deadline, &QTimer::timeout, [this, c] { drop(c); });
-        c->deadline.start(RequestMs);
-        pending_.push_back(std::move(connection));
     }
+}
+
+// From processes of this user only; the connection is read when its request arrives.
+void SingleInstance::admit(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    std::erase_if(pending_, [](const auto &c) { return c->fd < 0; });
+    if (pending_.size() >= MaxPending)
+        pending_.erase(pending_.begin());
+    auto connection = std::make_unique<Connection>(fd);
+    Connection *c = connection.get();
+    QObject::connect(&c->readable, &QSocketNotifier::activated, [this, c] { readRequest(c); });
+    c->deadline.setSingleShot(true);
+    QObject::connect(&c->deadline, &QTimer::timeout, [this, c] { drop(c); });
+    c->deadline.start(RequestMs);
+    pending_.push_back(std::move(connection));
 }
 
 void SingleInstance::readRequest(Connection *connection)
@@ -149,9 +209,11 @@ void SingleInstance::readRequest(Connection *connection)
     if (more)
         return;
     const bool asked = connection->received == QByteArrayView(ShowRequest, RequestLength);
+    if (asked)
+        (void)::send(connection->fd, Answer, AnswerLength, MSG_NOSIGNAL | MSG_DONTWAIT);
     drop(connection);
     if (asked && show_)
-        show_();
+        showing_.start();
 }
 
 // Closed at once; the connection itself goes once its notifier's signal has returned.
@@ -161,20 +223,49 @@ void SingleInstance::drop(Connection *connection)
     sweep_.start();
 }
 
-void SingleInstance::askRunningToShow() const
+bool SingleInstance::askRunningToShow() const
 {
     sockaddr_un address{};
     if (!socketAddress(socketPath(), address))
-        return;
+        return false;
+    QDeadlineTimer deadline(AnswerMs);
+    // A connection may find the game's queue full, or no socket yet in a game that has
+    // just taken the lock; one may be let go unanswered among many.
+    for (;;) {
+        if (askOnce(address, int(deadline.remainingTime())))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        TerminationSignals::pollOrEnd(nullptr, 0, int(std::min<qint64>(RetryMs, deadline.remainingTime())));
+    }
+}
+
+// Connects without waiting, sends the request and waits for the answer.
+bool SingleInstance::askOnce(const sockaddr_un &address, int timeoutMs) const
+{
     struct stat status {};
     if (::lstat(address.sun_path, &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
-        return;
-    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0)
-        return;
-    if (::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
-        (void)::send(connection, ShowRequest, sizeof ShowRequest - 1, MSG_NOSIGNAL);
-    ::close(connection);
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    QByteArray received;
+    bool sent = ::connect(fd, asSocketAddress(address), sizeof address) == 0 &&
+                ::send(fd, ShowRequest, RequestLength, MSG_NOSIGNAL) == RequestLength;
+    QDeadlineTimer deadline(timeoutMs);
+    while (sent && received.size() < AnswerLength && !deadline.hasExpired()) {
+        pollfd readable{fd, POLLIN, 0};
+        if (TerminationSignals::pollOrEnd(&readable, 1, int(deadline.remainingTime())) < 0 && errno != EINTR)
+            break;
+        char buffer[AnswerLength];
+        const ssize_t n = ::recv(fd, buffer, std::size_t(AnswerLength - received.size()), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        if (n > 0)
+            received.append(buffer, n);
+    }
+    ::close(fd);
+    return received == QByteArrayView(Answer, AnswerLength);
 }
 
 QString SingleInstance::defaultLockPath()

@@ -300,7 +300,7 @@ void Form15::Form_Load()
 {
     const bool firstRun = RestartMark != 5;
     if (instance_.anotherIsRunning()) {
-        instance_.askRunningToShow();
+        runningGameAnswered_ = instance_.askRunningToShow();
         unload();
         return;
     }

@@ -34,6 +34,8 @@ public:
 
     // True once the window has been unloaded; the program then ends.
     bool isUnloaded() const { return unloaded_; }
+    // False when the start found another game running and it did not answer.
+    bool runningGameAnswered() const { return runningGameAnswered_; }
 
     QString caption() const { return caption_; }
     int layoutIndex() const { return LayoutIndex; }
@@ -124,6 +126,7 @@ private:
     std::mt19937 random_;
     QString caption_;
     bool unloaded_ = false;
+    bool runningGameAnswered_ = true;
     bool moveUnderWay_ = false;
     std::deque<int> heldPresses_; // cells pressed while a move was under way
 
