@@ -1,4 +1,4 @@
-# `make run` and `make test` set up everything a fresh Debian 12 machine needs:
+# `make run` and `make test` set up everything a fresh Debian 12 or 13 machine needs:
 # `run` only what playing takes, `test` also every tool the tests use.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -11,16 +11,21 @@ CONFIGURE = cmake -S . --log-level=WARNING -DKVADRIX_WERROR=$(WERROR)
 
 all: build
 
+# Without root or sudo, one line says what to run instead of make's own error.
+INSTALL_DEPS = $(if $(shell scripts/install-deps.sh --why-not "make $(MAKECMDGOALS)" $(1)),$\
+	$(error $(shell scripts/install-deps.sh --why-not "make $(MAKECMDGOALS)" $(1))))scripts/install-deps.sh $(1)
+
 deps:
-	@scripts/install-deps.sh
+	@$(call INSTALL_DEPS)
 
 test-deps:
-	@scripts/install-deps.sh --test
+	@$(call INSTALL_DEPS,--test)
 
-# The game and the generators it needs, nothing else.
+# The game, the generators it needs and everything its install rules name (the manual
+# page too), so that `cmake --install` can follow `make run`; no tests.
 game: deps
 	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-	@cmake --build $(BUILD) -j $(JOBS) --target kvadrix
+	@cmake --build $(BUILD) -j $(JOBS)
 
 run: game
 	$(BUILD)/kvadrix
