@@ -26,6 +26,8 @@ if [[ "${1:-}" == --test ]]; then
     packages+=(
         # end-to-end tests: a private X server, a window manager, real input, screenshots
         xvfb xauth xdotool x11-utils openbox imagemagick libxtst-dev
+        # a headless Wayland compositor, and Qt's platform for it
+        weston qt6-wayland
         # a screen reader's view over a private AT-SPI bus
         dbus at-spi2-core python3-pyatspi
         # sound through a private sound server

@@ -3,6 +3,7 @@
 #include "sound/Sounds.h"
 #include "toolkit/CommandLine.h"
 #include "toolkit/TerminationSignals.h"
+#include "toolkit/X11.h"
 #include "window/Form15.h"
 #include "window/MenuBarStyle.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     }
     if (form.isUnloaded())
         return 0;
+    tieToDesktopEntry(&form, KVADRIX_APP_ID);
     form.show();
     // Closing the window runs Form_Unload; quitting also ends any dialog's own loop.
     const TerminationSignals termination([&form] {

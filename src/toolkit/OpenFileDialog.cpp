@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QSettings>
 #include <QTreeView>
 
 namespace {
@@ -44,6 +45,10 @@ std::optional<QString> OpenFileDialog::chooseExistingFile(QWidget *parent, const
 {
     if (chooser_)
         return chooser_(filter);
+    // The game writes no files. Qt's dialog keeps its history, sidebar and columns in
+    // the user's QtProject.conf as it closes; a settings folder that cannot exist
+    // leaves it nowhere to write, and every dialog opens as the first did.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     QFileDialog dialog(parent, QString(), QDir::currentPath());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

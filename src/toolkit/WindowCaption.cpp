@@ -2,10 +2,13 @@
 
 #include "toolkit/X11.h"
 
-#include <QEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
+
+// The caption last given before the window has its X window, written as it is made.
+constexpr char PendingCaption[] = "kvadrixPendingCaption";
 
 void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QString &caption)
 {
@@ -19,59 +22,26 @@ void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QS
     xcb_flush(connection);
 }
 
-// A caption given before the window has its X window. Asking for the X window would
-// make it there and then, ahead of the rest of the start-up, so the caption is written
-// when the toolkit makes the window, before the window is mapped.
-class PendingCaption : public QObject
-{
-public:
-    explicit PendingCaption(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
-
-    QString caption;
-
-    static PendingCaption *of(QWidget *window)
-    {
-        for (QObject *child : window->children())
-            if (auto *pending = dynamic_cast<PendingCaption *>(child))
-                return pending;
-        return nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == window_ && event->type() == QEvent::WinIdChange && window_->internalWinId() != 0) {
-            window_->removeEventFilter(this);
-            if (xcb_connection_t *connection = x11Connection())
-                writeX11Caption(connection, static_cast<xcb_window_t>(window_->internalWinId()), caption);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget *window_;
-};
-
 } // namespace
+
+QString titleShownFor(const QString &caption) { return caption.isEmpty() ? QStringLiteral("\u200B") : caption; }
 
 void setExactCaption(QWidget *window, const QString &caption)
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection) {
-        window->setWindowTitle(caption);
+    if (!x11Connection()) {
+        window->setWindowTitle(titleShownFor(caption));
         return;
     }
     // Qt would replace an empty title by the application's name, so only non-empty
     // captions go through it; both properties are then written as they must read.
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
-    if (window->internalWinId() != 0) {
-        writeX11Caption(connection, static_cast<xcb_window_t>(window->internalWinId()), caption);
+    const bool waiting = window->property(PendingCaption).isValid();
+    window->setProperty(PendingCaption, caption);
+    if (waiting && window->internalWinId() == 0)
         return;
-    }
-    PendingCaption *pending = PendingCaption::of(window);
-    if (!pending)
-        pending = new PendingCaption(window);
-    pending->caption = caption;
+    whenX11WindowMade(window, [window](xcb_connection_t *connection, xcb_window_t id) {
+        writeX11Caption(connection, id, window->property(PendingCaption).toString());
+        window->setProperty(PendingCaption, QVariant());
+    });
 }

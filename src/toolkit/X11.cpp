@@ -1,8 +1,11 @@
 #include "toolkit/X11.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <cstdlib>
+#include <utility>
 
 xcb_connection_t *x11Connection()
 {
@@ -17,4 +20,54 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
+}
+
+namespace {
+
+class WindowMadeWatch : public QObject
+{
+public:
+    WindowMadeWatch(QWidget *window, std::function<void(xcb_connection_t *, xcb_window_t)> write)
+        : QObject(window), window_(window), write_(std::move(write))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WinIdChange && window_->internalWinId() != 0) {
+            window_->removeEventFilter(this);
+            write_(x11Connection(), static_cast<xcb_window_t>(window_->internalWinId()));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    std::function<void(xcb_connection_t *, xcb_window_t)> write_;
+};
+
+} // namespace
+
+void whenX11WindowMade(QWidget *window, std::function<void(xcb_connection_t *, xcb_window_t)> write)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    if (window->internalWinId() != 0)
+        write(connection, static_cast<xcb_window_t>(window->internalWinId()));
+    else
+        new WindowMadeWatch(window, std::move(write));
+}
+
+void tieToDesktopEntry(QWidget *window, const QByteArray &desktopId)
+{
+    whenX11WindowMade(window, [desktopId](xcb_connection_t *connection, xcb_window_t id) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_KDE_NET_WM_DESKTOP_FILE"),
+                            internAtom(connection, "UTF8_STRING"), 8, static_cast<uint32_t>(desktopId.size()),
+                            desktopId.constData());
+        xcb_flush(connection);
+    });
 }

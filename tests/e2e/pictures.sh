@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Opening a picture through the real file dialog by typing its path, and the
-# warning for a picture of the wrong size.
+# warning for a picture of the wrong size; the dialog leaves no file behind.
 source "$(dirname "$0")/lib.sh"
 start_x
+export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$WORK/my pictures"
 convert -size 200x200 xc:'rgb(200,40,40)' "BMP3:$WORK/my pictures/red square.bmp"
 convert -size 120x80 xc:'rgb(40,200,40)' "$WORK/my pictures/small.jpg"
@@ -35,4 +36,6 @@ eventually '[[ -z "$(other_windows)" ]]' || fail "the warning did not close"
 screenshot
 board_crop "$WORK/still.png"
 same_image "$WORK/red.png" "$WORK/still.png" || fail "a refused picture changed the board"
+written=$(find "$HOME" -type f)
+[[ -z "$written" ]] || fail "the game wrote $written"
 pass e2e_pictures

@@ -35,8 +35,12 @@ for size in "${sizes[@]}"; do
         fail "the ${size}x${size} icon has the wrong size"
 done
 grep -q '<svg' "$ROOT/usr/share/icons/hicolor/scalable/apps/org.example.Kvadrix.svg" || fail "the scalable icon is no SVG"
-desktop-file-validate "$ROOT/usr/share/applications/org.example.Kvadrix.desktop"
-grep -qx 'Exec=kvadrix' "$ROOT/usr/share/applications/org.example.Kvadrix.desktop" || fail "the desktop entry does not start kvadrix from the PATH"
+entry="$ROOT/usr/share/applications/org.example.Kvadrix.desktop"
+# Debian 12's validator predates the format's SingleMainWindow key (version 1.5).
+errors=$(desktop-file-validate "$entry" 2>&1 | grep ' error: ' | grep -v 'key "SingleMainWindow"' || true)
+[[ -z "$errors" ]] || fail "desktop-file-validate: $errors"
+grep -qx 'SingleMainWindow=true' "$entry" || fail "the desktop entry does not say that the game runs once"
+grep -qx 'Exec=kvadrix' "$entry" || fail "the desktop entry does not start kvadrix from the PATH"
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/org.example.Kvadrix.metainfo.xml" >/dev/null
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$ROOT/usr/share/doc/kvadrix/copyright" ||
     fail "the copyright file is not in Debian's machine-readable format"
