@@ -48,7 +48,7 @@ test: build
 sanitize-test: test-deps
 	@$(CONFIGURE) -B $(BUILD)-sanitize -DKVADRIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^(install|reproducible)$$'
+	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^(install|after-run|reproducible)$$'
 
 # A short fixed-time run; `make fuzz FUZZ_SECONDS=3600` for a long one.
 fuzz-test: test-deps

@@ -59,6 +59,8 @@ done
 changelog=$(dpkg-parsechangelog -l "$(dirname "$0")/../../packaging/changelog" -SVersion)
 [[ "$("$ROOT/usr/games/kvadrix" --version)" == "kvadrix $changelog" ]] ||
     fail "--version says '$("$ROOT/usr/games/kvadrix" --version)', the changelog's newest entry $changelog"
+# ...names the sample folder where it was installed...
+grep -qF /usr/share/kvadrix/Puzzles/ <<<"$man_text" || fail "the manual page does not name the installed sample folder"
 # ...and tells how to play without a mouse.
 for word in Keyboard Escape Space Enter Up Alt+W "Screen readers" AT-SPI Press; do
     grep -qF -- "$word" <<<"$man_text" || fail "the manual page does not speak of $word"

@@ -477,6 +477,9 @@ const struct HostileCase
     const char *name;
     Builder build;
     Outcome outcome;
+    // A format that only an image plugin decodes: the machine must have that plugin,
+    // and it must take the file, or the case would prove nothing.
+    const char *decoder = nullptr;
 } HostileCases[] = {
     {"truncated png", [](const QDir &d) { return written(d, truncatedTo3Fifths(encoded(testPicture(), "PNG"))); }, Outcome::Silent},
     {"truncated jpeg", [](const QDir &d) { return written(d, truncatedTo3Fifths(jpegPicture())); }, Outcome::Silent},
@@ -552,14 +555,14 @@ const struct HostileCase
      Outcome::Silent},
     {"jpeg with 300 scans", [](const QDir &d) { return written(d, jpegWithScans(300)); }, Outcome::Silent},
     {"8192 x 8192 png", [](const QDir &d) { return written(d, encoded(testPicture(8192, 8192), "PNG")); }, Outcome::SizeWarning},
-    {"svg", [](const QDir &d) { return written(d, "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><rect width='200' height='200' fill='red'/></svg>", "hostile.svg"); }, Outcome::Silent},
+    {"svg", [](const QDir &d) { return written(d, "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><rect width='200' height='200' fill='red'/></svg>", "hostile.svg"); }, Outcome::Silent, "svg"},
     {"svg naming a local file",
      [](const QDir &d) {
          return written(d, "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200' height='200'><image xlink:href='/etc/passwd' width='200' height='200'/></svg>");
      },
-     Outcome::Silent},
-    {"compressed svg", [](const QDir &d) { return written(d, QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(64, '\0'), "hostile.svgz"); }, Outcome::Silent},
-    {"pdf", [](const QDir &d) { return written(d, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"); }, Outcome::Silent},
+     Outcome::Silent, "svg"},
+    {"compressed svg", [](const QDir &d) { return written(d, QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(64, '\0'), "hostile.svgz"); }, Outcome::Silent, "svgz"},
+    {"pdf", [](const QDir &d) { return written(d, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"); }, Outcome::Silent, "pdf"},
     {"ico holding a png",
      [](const QDir &d) {
          const QByteArray png = encoded(testPicture(), "PNG");
@@ -574,9 +577,20 @@ const struct HostileCase
     {"ppm", [](const QDir &d) { return written(d, encoded(testPicture(), "PPM")); }, Outcome::Silent},
     {"xpm", [](const QDir &d) { return written(d, encoded(testPicture(20, 20), "XPM")); }, Outcome::Silent},
     // Written by the image plugins the tests install, as a player's machine may have them.
-    {"tiff", [](const QDir &d) { return written(d, encoded(testPicture(), "TIFF")); }, Outcome::Silent},
-    {"webp", [](const QDir &d) { return written(d, encoded(testPicture(), "WEBP")); }, Outcome::Silent},
-    {"tga", [](const QDir &d) { return written(d, encoded(testPicture(), "TGA")); }, Outcome::Silent},
+    {"tiff", [](const QDir &d) { return written(d, encoded(testPicture(), "TIFF")); }, Outcome::Silent, "tiff"},
+    {"webp", [](const QDir &d) { return written(d, encoded(testPicture(), "WEBP")); }, Outcome::Silent, "webp"},
+    // Qt's plugin reads TGA but does not write it: an uncompressed true-colour TGA 2.0 by hand.
+    {"tga",
+     [](const QDir &d) {
+         QByteArray tga(18, '\0');
+         tga[2] = 2;
+         qToLittleEndian(quint16(200), tga.data() + 12);
+         qToLittleEndian(quint16(200), tga.data() + 14);
+         tga[16] = 24;
+         const QByteArray footer = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18); // TGA 2.0
+         return written(d, tga + QByteArray(200 * 200 * 3, '\x40') + footer);
+     },
+     Outcome::Silent, "tga"},
     {"gif with 1 MB of lzw codes", [](const QDir &d) { return written(d, crafted::gifLzwBomb(1 << 20)); }, Outcome::Silent},
     // Small enough for its size, but its codes stand for some thousand frames' pixels.
     {"gif whose codes run far past the frame",
@@ -602,6 +616,9 @@ void TestPictures::hostileFiles()
     QFETCH(int, index);
     const HostileCase &hostile = HostileCases[index];
     const QString chosen = hostile.build(QDir(folder.path()));
+    if (hostile.decoder)
+        QVERIFY2(QImageReader(chosen, hostile.decoder).canRead(),
+                 qPrintable(QStringLiteral("no %1 decoder on this machine takes the file").arg(hostile.decoder)));
 
     PictureGame g;
     testPicture(200, 200, 9).save(folder.filePath(QStringLiteral("good.bmp")));
