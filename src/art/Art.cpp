@@ -49,7 +49,8 @@ QImage raw(const QString &file, QSize size, QImage::Format format)
 
 Picture boardPicture(const QString &name)
 {
-    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), QSize(BoardPictureSize, BoardPictureSize), QImage::Format_RGB888),
+    const QSize size(BoardPictureSize, BoardPictureSize);
+    return Picture::fromImage(raw(name + QStringLiteral(".rgb"), size, QImage::Format_RGB888),
                               [name](int scale) { return sharper(name, scale); });
 }
 
