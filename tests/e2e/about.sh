@@ -12,10 +12,8 @@ eventually "frame_centred $about" || fail "the About box is not centred: $(xwini
 hints=$(xprop -id "$about" _MOTIF_WM_HINTS | sed 's/.*= //')
 IFS=', ' read -r flags functions _ <<<"$hints"
 (( (flags & 1) && !(functions & 32) && !(functions & 1) )) || fail "About offers a close button: $hints"
+# Escape leaves the box open, Enter closes it.
 FOCUS=$about keys Escape
-[[ -n "$(xdotool search --onlyvisible --name "$(about_title)")" ]] || fail "Escape closed the About box"
-FOCUS=$about keys Return
-eventually '[[ -z "$(xdotool search --onlyvisible --name "$(about_title)")" ]]' ||
-    fail "Enter did not close the About box"
+closes_only_by_enter "$about" Escape
 kill -0 "$GAME_PID" || fail "the game ended with the About box"
 pass e2e_about

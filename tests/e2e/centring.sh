@@ -5,19 +5,14 @@ source "$(dirname "$0")/lib.sh"
 STARTS=${STARTS:-15}
 start_x
 start_wm
-busy=()
 for _ in 1 2 3; do
-    (while :; do :; done) &
-    busy+=($!)
+    spawn busy bash -c 'while :; do :; done'
 done
-trap 'kill "${busy[@]}" 2>/dev/null; cleanup' EXIT
 
 for start in $(seq "$STARTS"); do
     start_game
     eventually "frame_centred $WINDOW" ||
         fail "start $start: the framed window is not centred: $(xwininfo -id "$WINDOW" | grep Absolute | tr '\n' ' ')"
-    kill "$GAME_PID"
-    wait "$GAME_PID" || true
-    GAME_PID=
+    stop "$GAME_PID"
 done
 pass e2e_centring

@@ -13,7 +13,6 @@ keys alt+h a
 wait_for_window_named "$(about_title)"
 about=$FOUND
 eventually "frame_centred $about" || fail "the About box is not centred: $(xwininfo -id "$about" | grep Absolute | tr '\n' ' ')"
-read_geometry
 
 # Minimised on its own, the box comes back when the main window is activated...
 xdotool windowminimize "$about"
@@ -27,15 +26,15 @@ xdotool windowactivate "$WINDOW" 2>/dev/null || true
 eventually 'viewable "$WINDOW" && viewable "$about" && on_top "$about"' ||
     fail "restoring the main window left the About box behind"
 
-FOCUS=$FOUND keys alt+F4
-sleep 0.5
-[[ -n "$(xdotool search --onlyvisible --name "$(about_title)")" ]] || fail "Alt+F4 closed the About box"
-FOCUS=$FOUND keys Return
-eventually '[[ -z "$(xdotool search --onlyvisible --name "$(about_title)")" ]]' || fail "OK did not close the About box"
+# Alt+F4 is the manager's: it asks the box to close, and the box stays. The manager
+# takes its requests in order, so once it has added a desktop asked for after Alt+F4,
+# it has passed the close request on; the game then has it before any later key.
+FOCUS=$about keys alt+F4
+desktops=$(xdotool get_num_desktops)
+xdotool set_num_desktops $((desktops + 1))
+eventually '[[ "$(xdotool get_num_desktops)" == $((desktops + 1)) ]]' || fail "the window manager did not add a desktop"
+closes_only_by_enter "$about" "Alt+F4"
 
 keys alt+F4
-eventually '! kill -0 "$GAME_PID" 2>/dev/null' || fail "the close request did not end the game"
-wait "$GAME_PID" || fail "the game did not end cleanly after the close request"
-GAME_PID=
-kill "$WM_PID"
+game_ends_cleanly || fail "the close request did not end the game cleanly"
 pass e2e_desktop

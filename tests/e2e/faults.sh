@@ -6,19 +6,7 @@ start_x
 
 end_game() { # signal: the game must end by itself, cleanly
     kill "-$1" "$GAME_PID"
-    local status=0
-    timeout 30 tail --pid="$GAME_PID" -f /dev/null || fail "the game did not end on SIG$1"
-    wait "$GAME_PID" || status=$?
-    [[ $status -eq 0 ]] || fail "the game ended with status $status on SIG$1"
-    GAME_PID=
-}
-
-blank_cell() { # the cell whose centre shows the blank's dark blue
-    screenshot
-    for k in $(seq 16); do
-        IFS=, read -r r g b <<<"$(pixel "$(cell_x "$k")" $(($(cell_y "$k") - 20)))"
-        (( r <= 11 && b >= 138 && b <= 161 )) && { echo "$k"; return; }
-    done
+    game_ends_cleanly || fail "the game did not end cleanly on SIG$1"
 }
 
 move_once() { # clicks the tile above or left of the blank and checks that it moved
@@ -31,16 +19,10 @@ move_once() { # clicks the tile above or left of the blank and checks that it mo
 }
 
 # The sound server goes away while the game runs: the game plays on, silently.
-mkdir -p "$WORK/pulse"
-PULSE_RUNTIME_PATH="$WORK/pulse" PULSE_STATE_PATH="$WORK/pulse" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr --log-level=error \
-    -L "module-null-sink sink_name=faults rate=48000" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$WORK/pulse/native" >"$WORK/pulse.log" 2>&1 &
-PULSE_PID=$!
-eventually "[[ -S $WORK/pulse/native ]]" || fail "the sound server did not start"
-SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native" start_game
+start_pulse faults
+SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=$PULSE_ADDRESS start_game
 move_once "with sound"
-eventually 'PULSE_SERVER="unix:$WORK/pulse/native" pactl list sink-inputs >"$WORK/inputs" && grep -q Sink "$WORK/inputs"' ||
+eventually 'PULSE_SERVER=$PULSE_ADDRESS pactl list sink-inputs >"$WORK/inputs" && grep -q Sink "$WORK/inputs"' ||
     fail "the game has no stream on the sound server"
 # A desktop's mixer names the stream after the game and governs it as event sounds.
 for property in 'application.name = "Kvadrix"' 'media.name = "Kvadrix sound effects"' 'media.role = "event"' \

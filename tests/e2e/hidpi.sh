@@ -72,8 +72,6 @@ for scale in 2 1.5; do
     # Centred in device-independent pixels: the 1024 x 768 screen is 1024 / s of them wide.
     awk -v x="$WIN_X" -v w="$WIN_W" -v s="$scale" 'BEGIN { d = x / s - (1024 / s - w / s) / 2; exit !(d > -1.5 && d < 1.5) }' ||
         fail "window not centred at scale $scale: x = $WIN_X"
-    kill "$GAME_PID"
-    wait "$GAME_PID" 2>/dev/null || true
-    GAME_PID=
+    stop "$GAME_PID"
 done
 pass e2e_hidpi

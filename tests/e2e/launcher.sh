@@ -23,8 +23,6 @@ for GAME in "$ROOT/usr/games/$exec_line" "$WORK/another-name"; do
     desktop_file=$(xprop -id "$WINDOW" _KDE_NET_WM_DESKTOP_FILE | sed -n 's/^_KDE_NET_WM_DESKTOP_FILE(UTF8_STRING) = "\(.*\)"$/\1/p')
     [[ "$desktop_file" == "$(basename "$entry" .desktop)" ]] ||
         fail "$GAME: the window names the desktop entry '$desktop_file', not $(basename "$entry" .desktop)"
-    kill "$GAME_PID"
-    wait "$GAME_PID" 2>/dev/null || true
-    GAME_PID=
+    stop "$GAME_PID"
 done
 pass e2e_launcher

@@ -24,8 +24,6 @@ for opening in "${openings[@]}"; do
     eventually '! board_is "$dealt"' || fail "after '$opening', Help did not cover the board"
     keys Escape
     eventually "board_is '$dealt'" || fail "after '$opening', one Escape did not take the whole picture away"
-    kill "$GAME_PID"
-    wait "$GAME_PID" 2>/dev/null || true
-    GAME_PID=
+    stop "$GAME_PID"
 done
 pass e2e_menufocus

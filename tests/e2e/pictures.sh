@@ -13,14 +13,12 @@ start_game
 open_file() {
     keys alt+p o
     eventually '[[ -n "$(other_windows)" ]]' || fail "the open dialog did not appear"
-    sleep 0.3
     local dialog
     dialog=$(other_windows)
     dialog=${dialog%%$'\n'*}
     FOCUS=$dialog keys ctrl+a
     xdotool type --delay 15 "$1"
     FOCUS=$dialog keys Return
-    sleep 0.5
 }
 
 open_file "$WORK/my pictures/red square.bmp"
@@ -33,7 +31,14 @@ open_file "$WORK/my pictures/small.jpg"
 wait_for_window_named "Warning!!!"
 FOCUS=$FOUND keys Return
 eventually '[[ -z "$(other_windows)" ]]' || fail "the warning did not close"
-screenshot
+# The board is as it was once the game has taken two arrows after the warning: one
+# sliding a piece, one sliding it back.
+# With a picture the blank cell shows the background's navy.
+blank_at() { screenshot; [[ "$(pixel "$(cell_x "$1")" "$(cell_y "$1")")" == "0,0,128" ]]; }
+keys Down
+eventually 'blank_at 12' || fail "Down after the warning did not slide a piece"
+keys Up
+eventually 'blank_at 16' || fail "Up after the warning did not slide the piece back"
 board_crop "$WORK/still.png"
 same_image "$WORK/red.png" "$WORK/still.png" || fail "a refused picture changed the board"
 written=$(find "$HOME" -type f)

@@ -17,12 +17,10 @@ eventually '! viewable "$WINDOW"' || fail "the window did not minimise"
 start_again
 eventually 'viewable "$WINDOW" && on_top "$WINDOW"' || fail "the second start did not restore the minimised window"
 
-xmessage -geometry 400x400+300+200 "a window over the game" >"$WORK/cover.log" 2>&1 &
-COVER_PID=$!
+spawn cover xmessage -geometry 400x400+300+200 "a window over the game"
 eventually 'cover=$(xdotool search --onlyvisible --class Xmessage 2>/dev/null | head -n1) && on_top "$cover"' ||
     fail "the covering window did not come up"
 start_again
 eventually 'on_top "$WINDOW"' || fail "the second start did not raise the covered window"
-kill "$COVER_PID"
 kill -0 "$GAME_PID" || fail "the running game ended"
 pass e2e_raise

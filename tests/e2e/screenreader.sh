@@ -3,16 +3,14 @@
 # named cells, a whole game played by their Press actions, the solve heard; the About
 # box and the Open dialog opened by their entries' actions, each answered at once and
 # modal, the About box with its logo, address and credit strip named.
-if [[ -z "${KVADRIX_SESSION_BUS:-}" ]]; then
-    exec dbus-run-session -- env KVADRIX_SESSION_BUS=1 bash "$0" "$@"
-fi
 source "$(dirname "$0")/lib.sh"
 BOARDTOOL=${2:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
 ART=${3:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
 start_x
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
-ATSPI_PID=$!
-trap 'kill "$ATSPI_PID" 2>/dev/null; cleanup' EXIT
+start_session_bus
+spawn atspi /usr/libexec/at-spi-bus-launcher --launch-immediately
+eventually 'dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q true' ||
+    fail "the accessibility bus did not start: $(cat "$WORK/atspi.log")"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_game
 /usr/bin/python3 "$(dirname "$0")/screenreader.py" activate Help About || exit 1
