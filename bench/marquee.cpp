@@ -58,20 +58,21 @@ int main(int argc, char *argv[])
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
 
-    constexpr int Settle = 2000;
-    constexpr int Steps = 100000;
-    step(form, Settle);
-    const long before = uniqueKiB();
-    QElapsedTimer clock;
-    clock.start();
-    step(form, Steps);
-    const double micros = double(clock.nsecsElapsed()) / Steps / 1000.0;
-    const long after = uniqueKiB();
-    // At 300 ms a step.
-    const double hours = Steps * 0.3 / 3600;
-    std::printf("%-44s %12.2f\n", "one step, microseconds", micros);
-    std::printf("%-44s %12ld\n", "unique KiB before the steps", before);
-    std::printf("%-44s %12.1f\n", "unique bytes kept per step", (after - before) * 1024.0 / Steps);
-    std::printf("%-44s %12.3f\n", "as MB an hour of marquee", (after - before) / 1024.0 / hours);
+    // Three rounds after a settling one: memory that levels off keeps nothing in the
+    // later rounds, a leak keeps the same in each.
+    constexpr int Round = 50000;
+    step(form, Round);
+    std::printf("%-44s %12ld\n", "unique KiB after the settling round", uniqueKiB());
+    for (int round = 1; round <= 3; ++round) {
+        const long before = uniqueKiB();
+        QElapsedTimer clock;
+        clock.start();
+        step(form, Round);
+        const double micros = double(clock.nsecsElapsed()) / Round / 1000.0;
+        const long kept = uniqueKiB() - before;
+        std::printf("round %d: %-35s %12.2f\n", round, "one step, microseconds", micros);
+        // At 300 ms a step, a round is 4.2 hours of an idle game.
+        std::printf("round %d: %-35s %12.1f\n", round, "unique bytes kept per step", kept * 1024.0 / Round);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "toolkit/X11.h"
 
+#include <QList>
 #include <QVariant>
 #include <QWidget>
 
@@ -9,16 +10,24 @@ namespace {
 
 // The caption last given before the window has its X window, written as it is made.
 constexpr char PendingCaption[] = "kvadrixPendingCaption";
+// _NET_WM_NAME and its type UTF8_STRING, interned once a window, at its first
+// caption, in one round trip: the marquee writes a caption every 300 ms.
+constexpr char CaptionAtoms[] = "kvadrixCaptionAtoms";
 
-void writeX11Caption(xcb_connection_t *connection, xcb_window_t window, const QString &caption)
+void writeX11Caption(QWidget *window, xcb_connection_t *connection, xcb_window_t id, const QString &caption)
 {
+    QList<uint> atoms = window->property(CaptionAtoms).value<QList<uint>>();
+    if (atoms.isEmpty()) {
+        for (const xcb_atom_t atom : internAtoms(connection, {"_NET_WM_NAME", "UTF8_STRING"}))
+            atoms.append(atom);
+        window->setProperty(CaptionAtoms, QVariant::fromValue(atoms));
+    }
     const QByteArray latin1 = caption.toLatin1();
     const QByteArray utf8 = caption.toUtf8();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(latin1.size()), latin1.constData());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, internAtom(connection, "_NET_WM_NAME"),
-                        internAtom(connection, "UTF8_STRING"), 8, static_cast<uint32_t>(utf8.size()),
-                        utf8.constData());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[0], atoms[1], 8,
+                        static_cast<uint32_t>(utf8.size()), utf8.constData());
     xcb_flush(connection);
 }
 
@@ -28,7 +37,8 @@ QString titleShownFor(const QString &caption) { return caption.isEmpty() ? QStri
 
 void setExactCaption(QWidget *window, const QString &caption)
 {
-    if (!x11Connection()) {
+    xcb_connection_t *connection = x11Connection();
+    if (!connection) {
         window->setWindowTitle(titleShownFor(caption));
         return;
     }
@@ -36,12 +46,16 @@ void setExactCaption(QWidget *window, const QString &caption)
     // captions go through it; both properties are then written as they must read.
     if (!caption.isEmpty())
         window->setWindowTitle(caption);
+    if (window->internalWinId() != 0) {
+        writeX11Caption(window, connection, static_cast<xcb_window_t>(window->internalWinId()), caption);
+        return;
+    }
     const bool waiting = window->property(PendingCaption).isValid();
     window->setProperty(PendingCaption, caption);
-    if (waiting && window->internalWinId() == 0)
+    if (waiting)
         return;
-    whenX11WindowMade(window, [window](xcb_connection_t *connection, xcb_window_t id) {
-        writeX11Caption(connection, id, window->property(PendingCaption).toString());
+    whenX11WindowMade(window, [window](xcb_connection_t *made, xcb_window_t id) {
+        writeX11Caption(window, made, id, window->property(PendingCaption).toString());
         window->setProperty(PendingCaption, QVariant());
     });
 }

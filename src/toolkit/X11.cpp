@@ -13,13 +13,20 @@ xcb_connection_t *x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name) { return internAtoms(connection, {name}).front(); }
+
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names)
 {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char *name : names)
+        cookies.push_back(xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name));
+    std::vector<xcb_atom_t> atoms;
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        atoms.push_back(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+        std::free(reply);
+    }
+    return atoms;
 }
 
 namespace {
@@ -65,9 +72,9 @@ void whenX11WindowMade(QWidget *window, std::function<void(xcb_connection_t *, x
 void tieToDesktopEntry(QWidget *window, const QByteArray &desktopId)
 {
     whenX11WindowMade(window, [desktopId](xcb_connection_t *connection, xcb_window_t id) {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_KDE_NET_WM_DESKTOP_FILE"),
-                            internAtom(connection, "UTF8_STRING"), 8, static_cast<uint32_t>(desktopId.size()),
-                            desktopId.constData());
+        const std::vector<xcb_atom_t> atoms = internAtoms(connection, {"_KDE_NET_WM_DESKTOP_FILE", "UTF8_STRING"});
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[0], atoms[1], 8,
+                            static_cast<uint32_t>(desktopId.size()), desktopId.constData());
         xcb_flush(connection);
     });
 }

@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 class QByteArray;
 class QWidget;
@@ -14,6 +16,10 @@ xcb_connection_t *x11Connection();
 
 // The atom named `name`, interned on `connection`.
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name);
+
+// The atoms of all `names`, in their order, interned in one round trip; XCB_ATOM_NONE
+// for any the server did not give.
+std::vector<xcb_atom_t> internAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 
 // Runs `write` on the window's X window: at once when it exists, else as the toolkit
 // makes it, before it is mapped (asking for it would make it there and then, ahead of

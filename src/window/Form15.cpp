@@ -406,21 +406,24 @@ void Form15::cellMouseDown(int k)
 
 void Form15::moveTile(int k)
 {
-    // The exchange is complete before the move sound yields, and the yield lets no
-    // mouse or key event run, so the solved test sees the board this move left.
-    if (const std::optional<board::Slide> slide = board::press(readBoard(), k)) {
+    // The board is read once, and the solved test takes the layout this move left: the
+    // exchange is complete before the move sound yields, and whatever runs in the yield
+    // leaves that move's result to be judged.
+    board::Layout layout = readBoard();
+    if (const std::optional<board::Slide> slide = board::press(layout, k)) {
         cell(slide->to)->setPicture(cell(slide->from)->picture());
         cell(slide->from)->setPicture(holder(controls::BlankHolder)->picture());
+        std::swap(layout[std::size_t(slide->to - 1)], layout[std::size_t(slide->from - 1)]);
         sounds_.PlaySnd(61, Sounds::Yield::AllButUserInput);
         if (unloaded_)
             return;
     }
-    CheckSolved();
+    CheckSolved(layout);
 }
 
-void Form15::CheckSolved()
+void Form15::CheckSolved(const board::Layout &layout)
 {
-    if (!board::isSolved(readBoard()))
+    if (!board::isSolved(layout))
         return;
     cell(16)->setPicture(holder(controls::FinalPieceHolder)->picture());
     items_.son->setChecked(false);

@@ -103,7 +103,7 @@ private:
     void nameCell(int k);
     void announce(const QString &state);
     void DrawPreview();
-    void CheckSolved();
+    void CheckSolved(const board::Layout &layout);
     void showSizeWarning();
     void bringToFront();
     void bringModalForward();

@@ -713,8 +713,7 @@ void TestWindow::onlyTheUsersOwnLockCounts_data()
     QTest::newRow("own folder and file: a second start") << mode_t(0700) << me << true;
     QTest::newRow("folder others may write to") << mode_t(0777) << me << false;
     QTest::newRow("folder the group may write to") << mode_t(0770) << me << false;
-    if (me == 0)
-        QTest::newRow("file of another user") << mode_t(0700) << uid_t(65534) << false;
+    QTest::newRow("file of another user") << mode_t(0700) << uid_t(me == 65534 ? 65533 : 65534) << false;
 }
 
 void TestWindow::onlyTheUsersOwnLockCounts()
@@ -726,12 +725,14 @@ void TestWindow::onlyTheUsersOwnLockCounts()
     const QString lock = folder.filePath(QStringLiteral("kvadrix.lock"));
     const int held = holdLock(lock);
     QVERIFY(held >= 0);
+    const auto closing = qScopeGuard([held] { ::close(held); });
+    if (fileOwner != ::getuid() && ::geteuid() != 0)
+        QSKIP("only root can give the lock file to another user");
     QCOMPARE(::fchown(held, fileOwner, gid_t(-1)), 0);
     QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), folderMode), 0);
     SingleInstance instance(lock);
     QCOMPARE(instance.anotherIsRunning(), another);
     QCOMPARE(instance.anotherIsRunning(), another); // decided once
-    ::close(held);
 }
 
 void TestWindow::lockWithoutARuntimeFolderIsInAPrivateOne()
