@@ -7,10 +7,9 @@ FLOOD=${2:?usage: $0 KVADRIX FLOOD}
 start_x
 start_game
 flooders=()
-trap 'kill "${flooders[@]}" 2>/dev/null || true; cleanup' EXIT
 for mode in close{,,,,,,,,,,,,,,,} show{,,,,,,,}; do
-    "$FLOOD" "$WORK/kvadrix-$(id -u).socket" "$mode" &
-    flooders+=($!)
+    spawn "flood${#flooders[@]}" "$FLOOD" "$WORK/kvadrix-$(id -u).socket" "$mode"
+    flooders+=("$SPAWNED_PID")
 done
 
 # Ten steps of the marquee while the connections keep coming. The game held up for
@@ -26,7 +25,6 @@ advanced() {
 eventually advanced || fail "the caption stood still under the stream of connections ($frames frames)"
 for pid in "${flooders[@]}"; do kill -0 "$pid" || fail "a connecting process ended early"; done
 kill "${flooders[@]}"
-flooders=()
 
 timeout 60 "$GAME" >"$WORK/later.log" 2>&1 || fail "a later start: $(cat "$WORK/later.log")"
 kill -0 "$GAME_PID" || fail "the game ended"

@@ -7,17 +7,15 @@ source "$(dirname "$0")/lib.sh"
 start_x
 start_game
 kill -STOP "$GAME_PID"
-starts=()
-# Whatever way the test ends, nothing it started stays behind stopped or waiting.
-trap 'kill -CONT "$GAME_PID" 2>/dev/null || true; kill "${starts[@]}" 2>/dev/null || true; cleanup' EXIT
 
+starts=()
 for i in {0..6}; do
-    timeout 60 "$GAME" >"$WORK/start$i.log" 2>&1 &
-    starts+=($!)
+    spawn "start$i" timeout 60 "$GAME"
+    starts+=("$SPAWNED_PID")
 done
 # Bash runs its background jobs with SIGINT ignored; this start is given SIGTERM.
-"$GAME" >"$WORK/ended.log" 2>&1 &
-ENDED=$!
+spawn ended "$GAME"
+ENDED=$SPAWNED_PID
 # Waiting for the game's answer: past the X connection (the toolkit's threads are
 # running) and in its poll (ppoll, system call 271 on x86-64), with the termination
 # signals open.
@@ -42,7 +40,6 @@ for i in "${!starts[@]}"; do
     [[ "$(cat "$WORK/start$i.log")" == "kvadrix: the running game does not answer" ]] ||
         fail "start $i said: $(cat "$WORK/start$i.log")"
 done
-starts=()
 
 kill -CONT "$GAME_PID"
 timeout 60 "$GAME" >"$WORK/later.log" 2>&1 || fail "a start once the game ran again: $(cat "$WORK/later.log")"
