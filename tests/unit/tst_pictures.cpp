@@ -32,6 +32,25 @@ QImage testPicture(int width = 200, int height = 200, int shade = 0)
     return image;
 }
 
+constexpr char RedSvg[] = "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>"
+                          "<rect width='200' height='200' fill='red'/></svg>";
+
+// What an .svgz file holds: the data in gzip's wrapping.
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -555,13 +574,13 @@ const struct HostileCase
      Outcome::Silent},
     {"jpeg with 300 scans", [](const QDir &d) { return written(d, jpegWithScans(300)); }, Outcome::Silent},
     {"8192 x 8192 png", [](const QDir &d) { return written(d, encoded(testPicture(8192, 8192), "PNG")); }, Outcome::SizeWarning},
-    {"svg", [](const QDir &d) { return written(d, "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'><rect width='200' height='200' fill='red'/></svg>", "hostile.svg"); }, Outcome::Silent, "svg"},
+    {"svg", [](const QDir &d) { return written(d, RedSvg, "hostile.svg"); }, Outcome::Silent, "svg"},
     {"svg naming a local file",
      [](const QDir &d) {
          return written(d, "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200' height='200'><image xlink:href='/etc/passwd' width='200' height='200'/></svg>");
      },
      Outcome::Silent, "svg"},
-    {"compressed svg", [](const QDir &d) { return written(d, QByteArray("\x1f\x8b\x08\x00", 4) + QByteArray(64, '\0'), "hostile.svgz"); }, Outcome::Silent, "svgz"},
+    {"compressed svg", [](const QDir &d) { return written(d, gzipped(RedSvg), "hostile.svgz"); }, Outcome::Silent, "svgz"},
     {"pdf", [](const QDir &d) { return written(d, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"); }, Outcome::Silent, "pdf"},
     {"ico holding a png",
      [](const QDir &d) {
