@@ -2,18 +2,20 @@
 
 #include <QtEndian>
 
-#include <cstring>
-
 namespace {
 
 // How long an effect counts as heard past its own length: the server's latency.
 constexpr auto Latency = std::chrono::milliseconds(10);
 constexpr pa_usec_t PrebufferUsec = 1000;
 constexpr pa_usec_t TargetUsec = 2000;
+// Longer than any server's period, so that the effect's last sample is played
+// without waiting for a later write.
+constexpr int ClosingSilenceMs = 200;
 
-// The samples of a PCM WAV image, as the server takes them.
+// The samples of a PCM WAV image and their format.
 struct Pcm
 {
+    quint16 bits;
     pa_sample_spec spec;
     QByteArrayView samples;
 };
@@ -22,7 +24,7 @@ std::optional<Pcm> pcmOf(QByteArrayView wav)
 {
     if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.sliced(8, 4) != "WAVE")
         return std::nullopt;
-    std::optional<pa_sample_spec> spec;
+    std::optional<Pcm> format;
     for (qsizetype at = 12; at + 8 <= wav.size();) {
         const QByteArrayView id = wav.sliced(at, 4);
         const qsizetype size = qFromLittleEndian<quint32>(wav.data() + at + 4);
@@ -36,13 +38,31 @@ std::optional<Pcm> pcmOf(QByteArrayView wav)
             const quint16 bits = qFromLittleEndian<quint16>(body + 14);
             if (tag != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0)
                 return std::nullopt;
-            spec = pa_sample_spec{bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, rate, quint8(channels)};
-        } else if (id == "data" && spec) {
-            return Pcm{*spec, QByteArrayView(body, size)};
+            format = Pcm{bits, pa_sample_spec{PA_SAMPLE_S16LE, rate, quint8(channels)}, {}};
+        } else if (id == "data" && format) {
+            format->samples = QByteArrayView(body, size - size % (format->bits / 8 * format->spec.channels));
+            return format;
         }
         at += 8 + size + (size % 2);
     }
     return std::nullopt;
+}
+
+// The samples as signed 16-bit little-endian, each 8-bit one scaled exactly, then
+// the closing silence.
+QByteArray signed16(const Pcm &pcm)
+{
+    const qsizetype silence = qsizetype(pcm.spec.rate) * ClosingSilenceMs / 1000 * pcm.spec.channels;
+    QByteArray out;
+    if (pcm.bits == 16) {
+        out = pcm.samples.toByteArray();
+    } else {
+        out.resize(pcm.samples.size() * 2);
+        for (qsizetype i = 0; i < pcm.samples.size(); ++i)
+            qToLittleEndian<qint16>(qint16((quint8(pcm.samples[i]) - 128) * 256), out.data() + 2 * i);
+    }
+    out.append(silence * 2, '\0');
+    return out;
 }
 
 } // namespace
@@ -51,19 +71,15 @@ PulseWavePlayer::PulseWavePlayer(int quietReleaseMs) : DevicePlayer(quietRelease
 
 PulseWavePlayer::~PulseWavePlayer() { closeDevice(); }
 
-// The server's callbacks, on its loop's thread, only wake the waiting call.
-void PulseWavePlayer::wake(void *self)
-{
-    auto *player = static_cast<PulseWavePlayer *>(self);
-    player->pulse_->threaded_mainloop_signal(player->loop_, 0);
-}
+// The server's callbacks run on its loop's thread, with the loop locked.
+void PulseWavePlayer::changed(void *self) { static_cast<PulseWavePlayer *>(self)->sendPending(); }
 
 bool PulseWavePlayer::isStillThere()
 {
     pulse_->threaded_mainloop_lock(loop_);
-    const bool ready = pulse_->context_get_state(context_) == PA_CONTEXT_READY;
+    const bool good = PA_CONTEXT_IS_GOOD(pulse_->context_get_state(context_));
     pulse_->threaded_mainloop_unlock(loop_);
-    return ready;
+    return good;
 }
 
 bool PulseWavePlayer::openDevice()
@@ -76,21 +92,12 @@ bool PulseWavePlayer::openDevice()
     if (!loop_)
         return false;
     context_ = pulse_->context_new(pulse_->threaded_mainloop_get_api(loop_), "Kvadrix");
-    if (!context_ || pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        closeDevice();
-        return false;
-    }
-    pulse_->context_set_state_callback(context_, [](pa_context *, void *self) { wake(self); }, this);
-    if (pulse_->threaded_mainloop_start(loop_) < 0) {
-        closeDevice();
-        return false;
-    }
-    pulse_->threaded_mainloop_lock(loop_);
-    pa_context_state_t state;
-    while ((state = pulse_->context_get_state(context_)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
-        pulse_->threaded_mainloop_wait(loop_);
-    pulse_->threaded_mainloop_unlock(loop_);
-    if (state != PA_CONTEXT_READY) {
+    if (context_)
+        pulse_->context_set_state_callback(context_, [](pa_context *, void *self) { changed(self); }, this);
+    // A missing or refusing server fails here at once; one that accepts but never
+    // answers leaves the context connecting, and the effects silent.
+    if (!context_ || pulse_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        pulse_->threaded_mainloop_start(loop_) < 0) {
         closeDevice();
         return false;
     }
@@ -103,11 +110,13 @@ void PulseWavePlayer::closeDevice()
         return;
     pulse_->threaded_mainloop_stop(loop_);
     for (const Stream &s : streams_) {
-        pulse_->stream_disconnect(s.stream);
+        pulse_->stream_set_state_callback(s.stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pulse_->stream_get_state(s.stream)))
+            pulse_->stream_disconnect(s.stream);
         pulse_->stream_unref(s.stream);
     }
     streams_.clear();
-    playing_ = nullptr;
+    pending_.reset();
     if (context_) {
         pulse_->context_set_state_callback(context_, nullptr, nullptr);
         pulse_->context_disconnect(context_);
@@ -118,11 +127,32 @@ void PulseWavePlayer::closeDevice()
     loop_ = nullptr;
 }
 
-// With the loop locked: the stream for `spec`, made and connected the first time.
+const PulseWavePlayer::Effect *PulseWavePlayer::prepared(QByteArrayView image)
+{
+    for (const Effect &effect : effects_)
+        if (effect.image == image)
+            return &effect;
+    const std::optional<Pcm> pcm = pcmOf(image);
+    if (!pcm)
+        return nullptr;
+    const qint64 frames = pcm->samples.size() / (pcm->bits / 8 * pcm->spec.channels);
+    const auto length = std::chrono::milliseconds((frames * 1000 + pcm->spec.rate - 1) / pcm->spec.rate);
+    return &effects_.emplace_back(Effect{image.toByteArray(), pcm->spec, signed16(*pcm), length});
+}
+
+// The stream for `spec`, made the first time and again once one has failed; it may
+// still be on its way to the ready state. Streams that left it are let go.
 pa_stream *PulseWavePlayer::streamFor(const pa_sample_spec &spec)
 {
+    std::erase_if(streams_, [this](const Stream &s) {
+        if (PA_STREAM_IS_GOOD(pulse_->stream_get_state(s.stream)))
+            return false;
+        pulse_->stream_set_state_callback(s.stream, nullptr, nullptr);
+        pulse_->stream_unref(s.stream);
+        return true;
+    });
     for (const Stream &s : streams_)
-        if (pulse_->sample_spec_equal(&s.spec, &spec) && pulse_->stream_get_state(s.stream) == PA_STREAM_READY)
+        if (pulse_->sample_spec_equal(&s.spec, &spec))
             return s.stream;
     // How a desktop's mixer shows it: the game's stream of event sounds.
     pa_proplist *properties = pulse_->proplist_new();
@@ -131,52 +161,72 @@ pa_stream *PulseWavePlayer::streamFor(const pa_sample_spec &spec)
     pulse_->proplist_free(properties);
     if (!stream)
         return nullptr;
-    pulse_->stream_set_state_callback(stream, [](pa_stream *, void *self) { wake(self); }, this);
+    pulse_->stream_set_state_callback(stream, [](pa_stream *, void *self) { changed(self); }, this);
     const auto bytes = [&](pa_usec_t usec) { return std::max<uint32_t>(1, uint32_t(pulse_->usec_to_bytes(usec, &spec))); };
     const pa_buffer_attr buffer{uint32_t(-1), bytes(TargetUsec), bytes(PrebufferUsec), uint32_t(-1), uint32_t(-1)};
-    pa_stream_state_t state = PA_STREAM_FAILED;
-    if (pulse_->stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0)
-        while ((state = pulse_->stream_get_state(stream)) != PA_STREAM_READY && PA_STREAM_IS_GOOD(state))
-            pulse_->threaded_mainloop_wait(loop_);
-    if (state != PA_STREAM_READY) {
-        pulse_->stream_set_state_callback(stream, nullptr, nullptr);
-        pulse_->stream_unref(stream);
-        return nullptr;
-    }
+    // Listed before connecting, as connecting calls back at once; a stream that
+    // could not connect is let go with those that failed.
     streams_.push_back({spec, stream});
-    return stream;
+    const bool connected =
+        pulse_->stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) == 0;
+    return connected ? stream : nullptr;
+}
+
+// Writes the pending effect once its stream is ready, in place of whatever of ours
+// the stream still holds; drops it once it could no longer be heard in its time.
+void PulseWavePlayer::sendPending()
+{
+    if (!pending_)
+        return;
+    if (Clock::now() >= pending_->until) {
+        pending_.reset();
+        return;
+    }
+    if (pulse_->context_get_state(context_) != PA_CONTEXT_READY)
+        return;
+    pa_stream *stream = streamFor(pending_->spec);
+    if (!stream || pulse_->stream_get_state(stream) != PA_STREAM_READY)
+        return;
+    if (pa_operation *flush = pulse_->stream_flush(stream, nullptr, nullptr))
+        pulse_->operation_unref(flush);
+    pulse_->stream_write(stream, pending_->samples.constData(), std::size_t(pending_->samples.size()), nullptr, 0,
+                         PA_SEEK_RELATIVE);
+    pending_.reset();
 }
 
 bool PulseWavePlayer::start(QByteArrayView image)
 {
-    const std::optional<Pcm> pcm = pcmOf(image);
-    if (!pcm || !prepare())
+    const Effect *effect = prepared(image);
+    if (!effect || !prepare())
         return false;
     pulse_->threaded_mainloop_lock(loop_);
-    pa_stream *stream = streamFor(pcm->spec);
-    const bool written = stream && pulse_->stream_write(stream, pcm->samples.data(), std::size_t(pcm->samples.size()),
-                                                        nullptr, 0, PA_SEEK_RELATIVE) == 0;
+    pending_ = Pending{effect->spec, effect->samples, Clock::now() + effect->length};
+    sendPending();
     pulse_->threaded_mainloop_unlock(loop_);
-    if (!written)
-        return false;
-    playing_ = stream;
-    const auto frames = pcm->samples.size() / qsizetype(pulse_->frame_size(&pcm->spec));
-    started(std::chrono::milliseconds((qint64(frames) * 1000 + pcm->spec.rate - 1) / pcm->spec.rate) + Latency);
+    started(effect->length + Latency);
     return true;
 }
 
 void PulseWavePlayer::stop()
 {
     silenced();
-    if (!loop_ || !playing_)
+    if (!loop_)
         return;
     pulse_->threaded_mainloop_lock(loop_);
-    // What the server holds of the effect is dropped; the call returns once it is.
-    if (pa_operation *flush = pulse_->stream_flush(playing_, [](pa_stream *, int, void *self) { wake(self); }, this)) {
-        while (pulse_->operation_get_state(flush) == PA_OPERATION_RUNNING)
-            pulse_->threaded_mainloop_wait(loop_);
-        pulse_->operation_unref(flush);
-    }
+    pending_.reset();
+    for (const Stream &s : streams_)
+        if (pulse_->stream_get_state(s.stream) == PA_STREAM_READY)
+            if (pa_operation *flush = pulse_->stream_flush(s.stream, nullptr, nullptr))
+                pulse_->operation_unref(flush);
     pulse_->threaded_mainloop_unlock(loop_);
-    playing_ = nullptr;
+}
+
+int PulseWavePlayer::streamsHeld()
+{
+    if (!loop_)
+        return 0;
+    pulse_->threaded_mainloop_lock(loop_);
+    const int held = int(streams_.size());
+    pulse_->threaded_mainloop_unlock(loop_);
+    return held;
 }

@@ -81,9 +81,9 @@ void SdlWavePlayer::closeDevice()
         sdl_->CloseAudioDevice(device_);
     device_ = 0;
     framesTaken_ = 0;
-    convertedEffects_.clear(); // the next device may take another format
-    pcm_.clear();
+    pcm_ = nullptr;
     position_ = 0;
+    convertedEffects_.clear(); // the next device may take another format
 }
 
 bool SdlWavePlayer::convert(QByteArrayView image, std::vector<Uint8> &pcm) const
@@ -130,11 +130,10 @@ bool SdlWavePlayer::start(QByteArrayView image)
     const std::vector<Uint8> *effect = converted(image);
     if (!effect)
         return false;
-    std::vector<Uint8> pcm = *effect;
     const int frameBytes = SDL_AUDIO_BITSIZE(spec_.format) / 8 * spec_.channels;
-    lastEffectFrames_ = static_cast<int>(pcm.size()) / frameBytes;
+    lastEffectFrames_ = static_cast<int>(effect->size()) / frameBytes;
     sdl_->LockAudioDevice(device_);
-    pcm_.swap(pcm);
+    pcm_ = effect;
     position_ = 0;
     sdl_->UnlockAudioDevice(device_);
     // The effect counts as playing for its own length; the device's small buffer adds
@@ -149,7 +148,7 @@ void SdlWavePlayer::stop()
     if (device_ == 0)
         return;
     sdl_->LockAudioDevice(device_);
-    pcm_.clear();
+    pcm_ = nullptr;
     position_ = 0;
     sdl_->UnlockAudioDevice(device_);
 }
@@ -158,10 +157,10 @@ void SDLCALL SdlWavePlayer::feed(void *player, Uint8 *stream, int length)
 {
     auto *self = static_cast<SdlWavePlayer *>(player);
     std::memset(stream, self->spec_.silence, static_cast<std::size_t>(length));
-    const std::size_t left = self->pcm_.size() - self->position_;
+    const std::size_t left = self->pcm_ ? self->pcm_->size() - self->position_ : 0;
     const std::size_t count = std::min(left, static_cast<std::size_t>(length));
     if (count > 0) {
-        std::memcpy(stream, self->pcm_.data() + self->position_, count);
+        std::memcpy(stream, self->pcm_->data() + self->position_, count);
         self->position_ += count;
     }
     self->framesTaken_ += length / (SDL_AUDIO_BITSIZE(self->spec_.format) / 8 * self->spec_.channels);

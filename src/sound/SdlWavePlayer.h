@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -52,11 +53,12 @@ private:
     std::optional<SdlLibrary> sdl_;
     int lastEffectFrames_ = 0;
     // Each effect converted to the open device's format the first time it plays, and
-    // kept until the device closes: a move never converts its effect again.
-    std::vector<std::pair<QByteArray, std::vector<Uint8>>> convertedEffects_;
+    // kept until the device closes: a move never converts its effect again. A list,
+    // so that the effect playing stays where it is when another is added.
+    std::list<std::pair<QByteArray, std::vector<Uint8>>> convertedEffects_;
 
-    // Shared with the audio thread, under the device lock.
-    std::vector<Uint8> pcm_;
+    // Shared with the audio thread, under the device lock: the effect playing.
+    const std::vector<Uint8> *pcm_ = nullptr;
     std::size_t position_ = 0;
     std::atomic<qint64> framesTaken_ = 0;
 };

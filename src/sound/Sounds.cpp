@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
-Sounds::Sounds(std::unique_ptr<WavePlayer> player) : player_(std::move(player)) {}
+Sounds::Sounds(std::unique_ptr<WavePlayer> player) : player_(std::move(player))
+{
+    for (std::size_t i = 0; i < effects_.size(); ++i)
+        effects_[i] = readEffect(qint16(FirstId + qint16(i)));
+}
 
 QByteArray Sounds::readEffect(qint16 id)
 {
@@ -16,9 +20,9 @@ QByteArray Sounds::readEffect(qint16 id)
 
 void Sounds::PlaySnd(qint16 id, Yield yield)
 {
-    QByteArray buffer = readEffect(id);
-    if (player_->play(buffer)) // refused while an effect of ours plays
-        SoundBuffer = std::move(buffer);
+    const QByteArray &effect = effects_.at(std::size_t(id - FirstId));
+    if (player_->play(effect)) // refused while an effect of ours plays
+        SoundBuffer = effect;
     if (yield == Yield::AllEvents) {
         QCoreApplication::processEvents();
         return;

@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <memory>
 
 // The four built-in effects, played fire-and-forget through the wave player.
 // Ids: 61 a move, 62 a Normal game dealt, 63 the Super Hard game dealt,
-// 64 the Help overlay shown or hidden.
+// 64 the Help overlay shown or hidden. The effects are read once, when the module is
+// made, so that a move plays its effect from memory.
 class Sounds
 {
 public:
@@ -34,6 +36,9 @@ public:
     static QByteArray readEffect(qint16 id);
 
 private:
+    static constexpr qint16 FirstId = 61;
+
     std::unique_ptr<WavePlayer> player_;
+    std::array<QByteArray, 4> effects_; // ids 61 to 64
     QByteArray SoundBuffer;
 };
