@@ -120,10 +120,12 @@ start_session_bus() {
 start_game() {
     spawn game "$GAME"
     GAME_PID=$SPAWNED_PID
-    # Sixty seconds is only the bound after which the window counts as never shown.
     # Not piped into head: xdotool can list two windows, and a pipe closed after the
     # first would end it by SIGPIPE, a failure under pipefail.
-    WINDOW=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$GAME_PID" --classname "$(basename "$GAME")") ||
+    WINDOW=
+    eventually 'WINDOW=$(xdotool search --all --onlyvisible --pid "$GAME_PID" --classname "$(basename "$GAME")") ||
+        ! kill -0 "$GAME_PID" 2>/dev/null' 60
+    [[ -n "$WINDOW" ]] ||
         fail "the game window did not appear ($(kill -0 "$GAME_PID" 2>/dev/null && echo running || echo ended)): $(cat "$WORK/game.log")"
     WINDOW=${WINDOW%%$'\n'*}
     read_geometry
