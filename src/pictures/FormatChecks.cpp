@@ -14,6 +14,12 @@ constexpr int MaxJpegScans = 256;
 // A colour profile is a few kilobytes; a larger one is dropped whole.
 constexpr qsizetype MaxIccBytes = 1024 * 1024;
 
+// Huffman codes of at most 16 bits and 11 more for each of a block's 64 coefficients
+// take 216 bytes for 64 pixels of a component, some 10 bytes a pixel for three; the
+// refining scans of a progressive picture add as much again. Tables for any number of
+// scans take some kilobytes.
+qint64 jpegKeptBound(QSize wanted) { return 32 * qint64(wanted.width()) * wanted.height() + 256 * 1024; }
+
 // Multi-byte fields; callers have checked that the bytes are there.
 quint32 byteAt(QByteArrayView d, qsizetype at) { return quint8(d[at]); }
 quint16 be16(QByteArrayView d, qsizetype at) { return quint16(byteAt(d, at) << 8 | byteAt(d, at + 1)); }
@@ -97,19 +103,32 @@ bool inflatesWithin(QByteArrayView stream, qint64 raw)
     return produced <= raw && (status == Z_STREAM_END || status == Z_BUF_ERROR || status == Z_OK);
 }
 
+// The colour key of a 16-bit grey or true-colour picture's tRNS chunk.
+std::optional<QRgba64> pngColourKey(QByteArrayView body, int colourType)
+{
+    if (colourType == 0 && body.size() == 2)
+        return QRgba64::fromRgba64(be16(body, 0), be16(body, 0), be16(body, 0), 0xffff);
+    if (colourType == 2 && body.size() == 6)
+        return QRgba64::fromRgba64(be16(body, 0), be16(body, 2), be16(body, 4), 0xffff);
+    return std::nullopt;
+}
+
 // Every chunk lies within the file up to IEND. The decoder sees only the chunks its
-// pixels need, the image data gathered into one chunk; text, profiles, animation
-// frames and private chunks never reach it. The image data must fit what the
-// header's size needs, compressed and inflated.
+// pixels need, each the first of its type, and the image data gathered into one
+// chunk; text, profiles, animation frames, private chunks and repeated chunks never
+// reach it. The image data must fit what the header's size needs, compressed and
+// inflated, so what is kept of any file is bounded by its size, whatever the count of
+// its chunks.
 std::optional<CheckedPicture> checkPng(const QByteArray &data, QSize wanted)
 {
     static constexpr QByteArrayView Kept[] = {"IHDR", "PLTE", "tRNS"};
-    CheckedPicture checked{"png", {}, 1, {}};
-    QByteArray kept;     // the kept chunks before the image data
-    std::vector<QByteArrayView> idat; // every IDAT's body, in order
-    qint64 idatBytes = 0;
+    CheckedPicture checked{"png", {}, 1, {}, {}};
+    QByteArray kept;   // the kept chunks before the image data
+    QByteArray pixels; // the image data, when the picture may be of the wanted size
+    std::array<bool, std::size(Kept)> seen{}; // by the kept types
+    qint64 idatBytes = 0, idatBound = 0, raw = 0;
     int depth = 0, colourType = 0;
-    bool interlaced = false;
+    bool wantedSize = false;
     qsizetype at = 8;
     for (bool first = true; at + 12 <= data.size(); first = false) {
         const quint32 length = be32(data, at);
@@ -123,34 +142,36 @@ std::optional<CheckedPicture> checkPng(const QByteArray &data, QSize wanted)
             checked.size = clampedSize(be32(body, 0), be32(body, 4));
             depth = quint8(body[8]);
             colourType = quint8(body[9]);
-            interlaced = body[12] != 0;
+            // A picture that cannot be of the wanted size is bounded by the file alone.
+            wantedSize = checked.size == wanted || checked.size.transposed() == wanted;
+            raw = wantedSize ? pngRawBytes(checked.size, depth, colourType, body[12] != 0) : 0;
+            idatBound = wantedSize ? deflateBound(raw) : data.size();
         }
         if (type == "IEND")
             break;
+        const auto once = std::size_t(std::find(std::begin(Kept), std::end(Kept), type) - std::begin(Kept));
         if (type == "IDAT") {
-            idat.push_back(body);
-            idatBytes += body.size();
+            if ((idatBytes += body.size()) > idatBound)
+                return std::nullopt;
+            if (wantedSize)
+                pixels += body;
         } else if (type == "eXIf") {
             checked.orientation = exifOrientation(body);
-        } else if (idat.empty() && std::find(std::begin(Kept), std::end(Kept), type) != std::end(Kept)) {
-            kept += data.mid(at, 12 + qsizetype(length));
+        } else if (once < seen.size() && idatBytes == 0 && !seen[once]) {
+            seen[once] = true;
+            if (type == "tRNS" && depth == 16)
+                checked.colourKey = pngColourKey(body, colourType); // never shown to the decoder
+            else
+                kept += data.mid(at, 12 + qsizetype(length));
         }
         at += 12 + qsizetype(length);
     }
     if (at + 12 > data.size() || QByteArrayView(data.constData() + at + 4, 4) != "IEND")
         return std::nullopt;
-    const QSize stored = checked.size;
-    checked.size = shownSize(stored, checked.orientation);
+    checked.size = shownSize(checked.size, checked.orientation);
     if (checked.size != wanted)
         return checked;
-    const qint64 raw = pngRawBytes(stored, depth, colourType, interlaced);
-    if (raw == 0 || idatBytes > deflateBound(raw))
-        return std::nullopt;
-    QByteArray pixels;
-    pixels.reserve(idatBytes);
-    for (const QByteArrayView body : idat)
-        pixels += body;
-    if (!inflatesWithin(pixels, raw))
+    if (raw == 0 || !inflatesWithin(pixels, raw))
         return std::nullopt;
     checked.forDecoder = data.left(8) + kept + pngChunk("IDAT", pixels) + pngChunk("IEND", {});
     return checked;
@@ -165,27 +186,88 @@ bool colourSegment(quint8 marker, QByteArrayView body)
     return marker == 0xe0 || marker == 0xee || (marker == 0xe2 && body.startsWith("ICC_PROFILE"));
 }
 
-// Every segment fits in the file, a frame header gives the size, the scans are few,
-// and the end-of-image marker closes the file's last scan.
+// What a marker is to the decoder: one that stands alone (restart and TEM markers
+// outside a scan are passed over), one followed by a segment of its own length, the
+// frame header of a kind it decodes, or one that ends the picture as damaged.
+enum class JpegMarker { Alone, Segment, Frame, Scan, End, Damaged };
+
+JpegMarker jpegMarker(quint8 marker)
+{
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+        return JpegMarker::Alone;
+    if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xc9 || marker == 0xca)
+        return JpegMarker::Frame;
+    if (marker == 0xda)
+        return JpegMarker::Scan;
+    if (marker == 0xd9)
+        return JpegMarker::End;
+    // Tables, restart interval, line count, application segments and comments.
+    const bool segment = marker == 0xc4 || marker == 0xcc || (marker >= 0xdb && marker <= 0xdd) ||
+                         (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+    return segment ? JpegMarker::Segment : JpegMarker::Damaged;
+}
+
+// A frame header: precision, height, width and 1 to 4 components of 3 bytes each.
+bool jpegFrameIsWhole(QByteArrayView body)
+{
+    return body.size() >= 6 && quint8(body[5]) >= 1 && quint8(body[5]) <= 4 && body.size() == 6 + 3 * quint8(body[5]);
+}
+
+// A scan header: 1 to 4 components of 2 bytes each, and 3 bytes of progression.
+bool jpegScanIsWhole(QByteArrayView body)
+{
+    return body.size() >= 1 && quint8(body[0]) >= 1 && quint8(body[0]) <= 4 && body.size() == 4 + 2 * quint8(body[0]);
+}
+
+// Where a scan's entropy-coded data ends: at the first marker that is neither a
+// stuffed FF 00 nor a restart marker, which the data holds; -1 when the file ends first.
+qsizetype jpegEntropyEnd(QByteArrayView data, qsizetype at)
+{
+    for (; at + 1 < data.size(); ++at) {
+        if (quint8(data[at]) != 0xff)
+            continue;
+        const quint8 next = quint8(data[at + 1]);
+        if (next != 0 && next != 0xff && (next < 0xd0 || next > 0xd7))
+            return at;
+        if (next == 0xff) // fill bytes before a marker
+            continue;
+        ++at;
+    }
+    return -1;
+}
+
+// The file read marker by marker as the decoder reads it: any number of fill bytes
+// before a marker, markers that stand alone, segments that fit in the file, exactly
+// one frame header before the first scan, few scans, every header whole, and the
+// end-of-image marker after the last scan's data. What is kept for the decoder, the
+// tables and the scans, is bounded by the picture's size.
 std::optional<CheckedPicture> checkJpeg(const QByteArray &data, QSize wanted)
 {
-    CheckedPicture checked{"jpeg", {}, 1, {}};
+    CheckedPicture checked{"jpeg", {}, 1, {}, {}};
     QByteArray kept = data.left(2);
     QByteArray profile;
     qsizetype profileAt = -1; // where the profile stood among the kept segments
     bool exifRead = false;
-    int scans = 0;
+    int frames = 0, scans = 0;
     qsizetype at = 2;
+    const auto keeping = [&] { return frames == 1 && shownSize(checked.size, checked.orientation) == wanted; };
     while (at + 2 <= data.size()) {
         if (quint8(data[at]) != 0xff)
             return std::nullopt;
         const quint8 marker = quint8(data[at + 1]);
-        if (marker == 0xff) { // fill byte
+        if (marker == 0xff) { // a fill byte
             ++at;
             continue;
         }
-        if (marker == 0xd9) {
-            if (!checked.size.isValid() || scans == 0)
+        const JpegMarker kind = jpegMarker(marker);
+        if (kind == JpegMarker::Damaged)
+            return std::nullopt;
+        if (kind == JpegMarker::Alone) {
+            at += 2;
+            continue;
+        }
+        if (kind == JpegMarker::End) {
+            if (frames != 1 || scans == 0 || checked.size.isEmpty())
                 return std::nullopt;
             checked.size = shownSize(checked.size, checked.orientation);
             if (checked.size == wanted) {
@@ -203,9 +285,12 @@ std::optional<CheckedPicture> checkJpeg(const QByteArray &data, QSize wanted)
             return std::nullopt;
         const QByteArrayView segment(data.constData() + at, 2 + length);
         const QByteArrayView body = segment.sliced(4);
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (frame && length >= 8)
-            checked.size = QSize(be16(data, at + 7), be16(data, at + 5));
+        at += 2 + length;
+        if (kind == JpegMarker::Frame) {
+            if (++frames > 1 || scans > 0 || !jpegFrameIsWhole(body))
+                return std::nullopt;
+            checked.size = QSize(be16(body, 3), be16(body, 1));
+        }
         if (marker == 0xe1 && !exifRead && body.startsWith(QByteArrayView("Exif\0\0", 6))) {
             checked.orientation = exifOrientation(body.sliced(6));
             exifRead = true;
@@ -214,97 +299,125 @@ std::optional<CheckedPicture> checkJpeg(const QByteArray &data, QSize wanted)
         if (marker == 0xe2 && colourSegment(marker, body)) {
             if (profileAt < 0)
                 profileAt = kept.size();
-            profile += segment;
-        }
-        else if (!application || colourSegment(marker, body))
+            if (profile.size() <= MaxIccBytes)
+                profile += segment;
+        } else if (!application || colourSegment(marker, body)) {
             kept += segment;
-        at += 2 + length;
-        if (marker == 0xda) {
-            if (++scans > MaxJpegScans || !checked.size.isValid())
-                return std::nullopt;
-            // Entropy-coded data runs to the next marker; FF 00 and restart markers
-            // belong to it.
-            const qsizetype start = at;
-            while (at + 1 < data.size() &&
-                   !(quint8(data[at]) == 0xff && quint8(data[at + 1]) != 0 &&
-                     (quint8(data[at + 1]) < 0xd0 || quint8(data[at + 1]) > 0xd7)))
-                ++at;
-            if (at + 1 >= data.size())
-                return std::nullopt;
-            if (shownSize(checked.size, checked.orientation) == wanted)
-                kept += QByteArrayView(data.constData() + start, at - start);
         }
+        if (kind == JpegMarker::Scan) {
+            if (++scans > MaxJpegScans || frames != 1 || !jpegScanIsWhole(body))
+                return std::nullopt;
+            const qsizetype end = jpegEntropyEnd(data, at);
+            if (end < 0)
+                return std::nullopt;
+            if (keeping())
+                kept += QByteArrayView(data.constData() + at, end - at);
+            at = end;
+        }
+        // Tables may be repeated without end; no picture needs more of them, nor of
+        // its scans' data, than a bound of a few bytes a pixel.
+        if (kept.size() > jpegKeptBound(wanted))
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
 // --- BMP ---------------------------------------------------------------------------
 
-// Run-length bitmap data: runs, deltas and literal runs up to the end-of-bitmap
-// mark, which must come after the last row.
-bool bmpRunsAreWhole(const QByteArray &data, qsizetype at, qint64 height, bool fourBit)
+// Run-length bitmap data, read as the decoder reads it. Every row is written whole,
+// from its first pixel to its last, by runs that end at the row's end, and the
+// end-of-bitmap mark follows the last row: deltas, early ends of row and runs past
+// the row's end would leave pixels that no byte of the file defines. Every index
+// names a colour of the palette.
+bool bmpRunsAreWhole(QByteArrayView data, qsizetype at, qint64 width, qint64 height, bool fourBit, int colours)
 {
-    qint64 row = 0;
+    qint64 row = 0, x = 0;
+    const auto put = [&](qint64 pixels, auto index) {
+        if (row >= height || x + pixels > width)
+            return false;
+        for (qint64 i = 0; i < pixels; ++i)
+            if (index(i) >= colours)
+                return false;
+        x += pixels;
+        return true;
+    };
     while (at + 2 <= data.size()) {
         const quint8 count = quint8(data[at]);
         const quint8 code = quint8(data[at + 1]);
         at += 2;
-        if (count > 0)
-            continue;
-        if (code == 0) {
-            ++row;
-        } else if (code == 1) {
-            return row >= height - 1;
-        } else if (code == 2) {
-            if (at + 2 > data.size())
+        if (count > 0) { // a run of one index, or of two alternating in a nibble each
+            if (!put(count, [&](qint64 i) { return fourBit ? (i % 2 ? code & 15 : code >> 4) : code; }))
                 return false;
-            row += quint8(data[at + 1]);
-            at += 2;
-        } else {
+        } else if (code == 0 || code == 1) { // end of row, end of bitmap
+            if (x != width)
+                return false;
+            x = 0;
+            if (++row == height || code == 1)
+                return row == height && (code == 1 || (at + 2 <= data.size() && be16(data, at) == 1));
+        } else if (code == 2) {
+            return false; // a delta skips pixels
+        } else { // a literal run of `code` indices
             const qsizetype bytes = fourBit ? (code + 1) / 2 : code;
+            if (at + bytes > data.size())
+                return false;
+            const qsizetype from = at;
+            if (!put(code, [&](qint64 i) {
+                    const quint8 b = quint8(data[from + (fourBit ? i / 2 : i)]);
+                    return fourBit ? (i % 2 ? b & 15 : b >> 4) : b;
+                }))
+                return false;
             at += (bytes + 1) / 2 * 2;
         }
     }
     return false;
 }
 
-// A header of a known kind with sane fields, and every row it announces.
+// A header of a known kind with sane fields, the palette an indexed picture needs
+// between the header and the pixels, and every row it announces.
 std::optional<CheckedPicture> checkBmp(const QByteArray &data, QSize wanted)
 {
     if (data.size() < 26)
         return std::nullopt;
-    const quint32 pixelsAt = le32(data, 10);
-    const quint32 headerSize = le32(data, 14);
+    const qint64 pixelsAt = le32(data, 10);
+    const qint64 headerSize = le32(data, 14);
     qint64 width = 0;
     qint64 height = 0;
     quint16 bits = 0;
     quint32 compression = 0;
+    qint64 colours = 0; // in the palette, as the header says
+    int colourBytes = 4;
     if (headerSize == 12) { // the old OS/2 header
         width = le16(data, 18);
         height = le16(data, 20);
         bits = le16(data, 24);
+        colourBytes = 3;
     } else if (headerSize >= 40 && data.size() >= 54) {
         width = qint32(le32(data, 18));
         height = qAbs(qint64(qint32(le32(data, 22))));
         bits = le16(data, 28);
         compression = le32(data, 30);
+        colours = le32(data, 46);
     } else {
         return std::nullopt;
     }
-    if (width <= 0 || height <= 0 || pixelsAt > quint32(data.size()) || pixelsAt < 14 + headerSize)
+    if (bits <= 8)
+        colours = colours == 0 ? qint64(1) << bits : colours;
+    else
+        colours = 0; // a palette of true-colour pictures is only a hint, never read
+    if (width <= 0 || height <= 0 || colours > 256 || pixelsAt > data.size() ||
+        pixelsAt < 14 + headerSize + colours * colourBytes)
         return std::nullopt;
     const QSize size = clampedSize(width, height);
-    const CheckedPicture checked{"bmp", size, 1, size == wanted ? data : QByteArray()};
-    if (compression == 1 && bits == 8)
-        return bmpRunsAreWhole(data, pixelsAt, height, false) ? std::optional(checked) : std::nullopt;
-    if (compression == 2 && bits == 4)
-        return bmpRunsAreWhole(data, pixelsAt, height, true) ? std::optional(checked) : std::nullopt;
+    const CheckedPicture checked{"bmp", size, 1, size == wanted ? data : QByteArray(), {}};
+    if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
+        return bmpRunsAreWhole(data, pixelsAt, width, height, bits == 4, int(colours)) ? std::optional(checked)
+                                                                                       : std::nullopt;
     const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     if (!knownBits || (compression != 0 && !(compression == 3 && (bits == 16 || bits == 32))))
         return std::nullopt;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
     // Divided rather than multiplied: the header's numbers may be anything.
-    return height <= (data.size() - qint64(pixelsAt)) / rowBytes ? std::optional(checked) : std::nullopt;
+    return height <= (data.size() - pixelsAt) / rowBytes ? std::optional(checked) : std::nullopt;
 }
 
 // --- GIF ---------------------------------------------------------------------------
@@ -361,14 +474,14 @@ qint64 lzwPixels(QByteArrayView stream, int minimumCodeSize, qint64 limit)
 }
 
 // The blocks up to the end of the first image's data are all in the file; the picture
-// has the size of the logical screen and its first frame lies within it. Its LZW data
-// is no larger than any picture of that size can need and stands for no more pixels
-// than the frame holds; the decoder sees the file up to that frame.
+// has the size of the logical screen and its first frame, not empty, lies within it.
+// Its LZW data is no larger than any picture of that size can need and stands for
+// every pixel the frame holds and few more; the decoder sees the file up to that frame.
 std::optional<CheckedPicture> checkGif(const QByteArray &data, QSize wanted)
 {
     if (data.size() < 13)
         return std::nullopt;
-    CheckedPicture checked{"gif", QSize(le16(data, 6), le16(data, 8)), 1, {}};
+    CheckedPicture checked{"gif", QSize(le16(data, 6), le16(data, 8)), 1, {}, {}};
     const auto colourTable = [](quint8 flags) { return (flags & 0x80) ? 3 * (2 << (flags & 7)) : 0; };
     // Where the sub-blocks from `from` on end, or -1 when the file ends first; with
     // `gathered`, their data.
@@ -394,7 +507,7 @@ std::optional<CheckedPicture> checkGif(const QByteArray &data, QSize wanted)
             return std::nullopt;
         const qint64 left = le16(data, at + 1), top = le16(data, at + 3);
         const qint64 width = le16(data, at + 5), height = le16(data, at + 7);
-        if (left + width > checked.size.width() || top + height > checked.size.height())
+        if (width == 0 || height == 0 || left + width > checked.size.width() || top + height > checked.size.height())
             return std::nullopt;
         at += 10 + colourTable(quint8(data[at + 9]));
         if (at >= data.size())
@@ -413,7 +526,10 @@ std::optional<CheckedPicture> checkGif(const QByteArray &data, QSize wanted)
             return std::nullopt;
         QByteArray lzw;
         subBlocks(at + 1, &lzw);
-        if (lzw.size() > lzwBound || lzwPixels(lzw, codeSize, area + 4096) > area + 4096)
+        // Data that ends before the frame's last pixel leaves the rest to the decoder's
+        // guess: a damaged picture.
+        const qint64 pixels = lzw.size() > lzwBound ? 0 : lzwPixels(lzw, codeSize, area + 4096);
+        if (pixels < area || pixels > area + 4096)
             return std::nullopt;
         checked.forDecoder = data.left(end) + ';';
         return checked;

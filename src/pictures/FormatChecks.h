@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgba64>
 #include <QSize>
 
 #include <optional>
@@ -16,6 +17,9 @@ struct CheckedPicture
     QSize size;                    // as shown: turned when the orientation says so
     int orientation = 1;           // the EXIF orientation, 1 (as stored) to 8
     QByteArray forDecoder;         // empty unless `size` is the wanted size
+    // A 16-bit PNG's transparent colour, which its decoder is not shown: pixels of
+    // exactly these samples (grey ones in red, green and blue alike) are transparent.
+    std::optional<QRgba64> colourKey;
 };
 
 // Nothing when the data is no picture of a format the program reads, or a damaged or

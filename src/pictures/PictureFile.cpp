@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -85,6 +86,36 @@ QImage decode(const QByteArray &bytes, const char *format)
     return warnings.any() ? QImage() : image;
 }
 
+// Every index of a palette picture names a colour of its palette. Qt's conversions,
+// some of them on its thread pool, look indices up in the palette unchecked.
+bool indicesInPalette(const QImage &image)
+{
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB)
+        return image.colorCount() >= 2;
+    if (image.format() != QImage::Format_Indexed8)
+        return true;
+    const int colours = image.colorCount();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        if (std::any_of(row, row + image.width(), [colours](uchar index) { return index >= colours; }))
+            return false;
+    }
+    return true;
+}
+
+// A 16-bit picture with its colour key made transparent, sample for sample.
+QImage keyed(const QImage &image, QRgba64 key)
+{
+    QImage clear = image.convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < clear.height(); ++y) {
+        auto *row = reinterpret_cast<QRgba64 *>(clear.scanLine(y));
+        for (int x = 0; x < clear.width(); ++x)
+            if (row[x].red() == key.red() && row[x].green() == key.green() && row[x].blue() == key.blue())
+                row[x] = QRgba64::fromRgba64(0, 0, 0, 0);
+    }
+    return clear;
+}
+
 // The picture as a viewer shows it, by its EXIF orientation: mirrored or flipped as
 // stored, then turned a quarter clockwise where the orientation says so.
 QImage oriented(const QImage &image, int orientation)
@@ -127,7 +158,12 @@ PictureRead readPictureData(const QByteArray &data, QSize wanted, const QColor &
         return {};
     if (checked->size != wanted)
         return {PictureRead::Status::WrongSize, {}, checked->size};
-    const QImage image = oriented(decode(checked->forDecoder, checked->decoder), checked->orientation);
+    QImage decoded = decode(checked->forDecoder, checked->decoder);
+    if (!indicesInPalette(decoded))
+        return {};
+    if (checked->colourKey)
+        decoded = keyed(decoded, *checked->colourKey);
+    const QImage image = oriented(decoded, checked->orientation);
     if (image.size() != wanted)
         return {};
     return {PictureRead::Status::Read, overMatte(image, matte), wanted};

@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace crafted {
@@ -54,10 +55,16 @@ inline QByteArray gifHead(quint16 width, quint16 height)
     return gif + descriptor + '\x08'; // code size 8
 }
 
-// LZW codes of an 8-bit image, written at the width the decoder reads them with.
+// LZW codes of an image of `codeSize` bits a pixel, written at the width the decoder
+// reads them with.
 class LzwWriter
 {
 public:
+    explicit LzwWriter(int codeSize = 8) : codeSize_(codeSize) { reset(); }
+
+    int clear() const { return 1 << codeSize_; }
+    int end() const { return clear() + 1; }
+
     void put(int code)
     {
         bits_ |= quint64(code) << held_;
@@ -67,10 +74,8 @@ public:
             bits_ >>= 8;
             held_ -= 8;
         }
-        if (code == 256) {
-            width_ = 9;
-            next_ = 258;
-            first_ = true;
+        if (code == clear()) {
+            reset();
             return;
         }
         if (!first_ && next_ < 4096 && ++next_ == 1 << width_ && width_ < 12)
@@ -87,13 +92,36 @@ public:
     }
 
 private:
+    void reset()
+    {
+        width_ = codeSize_ + 1;
+        next_ = clear() + 2;
+        first_ = true;
+    }
+
+    int codeSize_;
     QByteArray out_;
     quint64 bits_ = 0;
     int held_ = 0;
-    int width_ = 9;
-    int next_ = 258;
+    int width_ = 0;
+    int next_ = 0;
     bool first_ = true;
 };
+
+// A 200 x 200 GIF whose LZW data ends, with its end code, after `pixels` pixels of
+// the frame of `width` x `height`.
+inline QByteArray gifEndingEarly(quint16 width, quint16 height, int pixels)
+{
+    LzwWriter lzw;
+    lzw.put(lzw.clear());
+    for (int i = 0; i < pixels; ++i) {
+        if (lzw.next() >= 4000) // before the dictionary is full: start again
+            lzw.put(lzw.clear());
+        lzw.put(i % 256);
+    }
+    lzw.put(lzw.end());
+    return gifHead(width, height) + gifSubBlocks(lzw.finish()) + ';';
+}
 
 // A 200 x 200 GIF whose LZW data fills the dictionary with ever longer runs of one
 // colour and then repeats the longest, 3,838 pixels a code, far past the frame's end.
@@ -286,6 +314,130 @@ inline QByteArray jpegWithComments(const QByteArray &jpeg, qsizetype bytes)
     while (comments.size() < bytes)
         comments += comment;
     return out.insert(2, comments);
+}
+
+// `jpeg`'s segment of `marker` (its first), as it stands in the file.
+inline QByteArray jpegSegment(const QByteArray &jpeg, quint8 marker)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xff;) {
+        const qsizetype length = qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+        if (quint8(jpeg[at + 1]) == marker)
+            return jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return {};
+}
+
+// `jpeg` with its first scan header repeated `extra` times before its end, each with a
+// byte of entropy-coded data.
+inline QByteArray jpegWithScans(const QByteArray &jpeg, int extra)
+{
+    QByteArray out = jpeg;
+    return out.insert(out.size() - 2, (jpegSegment(jpeg, 0xda) + '\0').repeated(extra));
+}
+
+// `jpeg` with a copy of its frame header, of another size, after the first.
+inline QByteArray jpegWithSecondFrame(const QByteArray &jpeg, quint16 width, quint16 height)
+{
+    const QByteArray frame = jpegSegment(jpeg, 0xc0);
+    QByteArray second = frame;
+    qToBigEndian(height, second.data() + 5);
+    qToBigEndian(width, second.data() + 7);
+    QByteArray out = jpeg;
+    return out.insert(out.indexOf(frame) + frame.size(), second);
+}
+
+// `jpeg` with `hidden` before its end, behind a marker that stands alone (a restart
+// marker or TEM) followed by two fill bytes, FF FF: read as a length, they would
+// pass over the 65,533 bytes after them, which hold `hidden` and a comment.
+inline QByteArray jpegHiding(const QByteArray &jpeg, quint8 marker, const QByteArray &hidden)
+{
+    QByteArray hiding("\xff", 1);
+    hiding += char(marker);
+    hiding += QByteArray("\xff\xff", 2) + hidden;
+    const qsizetype padding = 65533 - hidden.size() - 4;
+    QByteArray comment("\xff\xfe\0\0", 4);
+    qToBigEndian(quint16(padding + 2), comment.data() + 2);
+    hiding += comment + QByteArray(padding, 'c');
+    QByteArray out = jpeg;
+    return out.insert(out.size() - 2, hiding);
+}
+
+// `jpeg` with copies of its quantisation tables before its frame, about `bytes` of them.
+inline QByteArray jpegWithRepeatedTables(const QByteArray &jpeg, qsizetype bytes)
+{
+    const QByteArray tables = jpegSegment(jpeg, 0xdb);
+    QByteArray copies;
+    while (copies.size() < bytes)
+        copies += tables;
+    QByteArray out = jpeg;
+    return out.insert(out.indexOf(tables), copies);
+}
+
+// A 200 x 200 BMP of 4 or 8 bits a pixel with a palette of `colours` greys, its
+// pixels the run-length data `runs` (bottom row first).
+inline QByteArray rleBmp(int bits, int colours, const QByteArray &runs)
+{
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian(quint32(54 + 4 * colours), bmp.data() + 10);
+    qToLittleEndian(quint32(40), bmp.data() + 14);
+    qToLittleEndian(qint32(200), bmp.data() + 18);
+    qToLittleEndian(qint32(200), bmp.data() + 22);
+    qToLittleEndian(quint16(1), bmp.data() + 26);
+    qToLittleEndian(quint16(bits), bmp.data() + 28);
+    qToLittleEndian(quint32(bits == 8 ? 1 : 2), bmp.data() + 30);
+    qToLittleEndian(quint32(colours), bmp.data() + 46);
+    for (int i = 0; i < colours; ++i)
+        bmp += QByteArray(3, char(i * 255 / std::max(colours - 1, 1))) + '\0';
+    bmp += runs;
+    qToLittleEndian(quint32(bmp.size()), bmp.data() + 2);
+    return bmp;
+}
+
+// Run-length rows of 200 pixels, each row `row` as runs and its end mark, the last
+// row's end mark the end of the bitmap.
+inline QByteArray rleRows(const QByteArray &row)
+{
+    QByteArray runs;
+    for (int y = 0; y < 200; ++y)
+        runs += row + QByteArray(y == 199 ? "\0\x01" : "\0\0", 2);
+    return runs;
+}
+
+// A 200 x 200 BMP of `bits` a pixel as Qt writes it, its header size and pixel offset
+// set to `headerSize` and `pixelsAt`.
+inline QByteArray bmpWithOffsets(const QByteArray &bmp, quint32 headerSize, quint32 pixelsAt)
+{
+    QByteArray out = bmp;
+    qToLittleEndian(pixelsAt, out.data() + 10);
+    qToLittleEndian(headerSize, out.data() + 14);
+    return out;
+}
+
+// `bmp`, of 8 bits a pixel, with its palette taken out.
+inline QByteArray bmpWithoutPalette(const QByteArray &bmp)
+{
+    const quint32 pixelsAt = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    QByteArray out = bmp.left(54) + bmp.mid(pixelsAt);
+    qToLittleEndian(quint32(54), out.data() + 10);
+    qToLittleEndian(quint32(0), out.data() + 46);
+    qToLittleEndian(quint32(out.size()), out.data() + 2);
+    return out;
+}
+
+// `png`, 16 bits a sample, with a tRNS chunk making the samples `key` transparent:
+// one value for a grey picture, three for a true-colour one.
+inline QByteArray pngWithKey(const QByteArray &png, QList<quint16> key)
+{
+    QByteArray body;
+    for (const quint16 sample : key) {
+        QByteArray be(2, '\0');
+        qToBigEndian(sample, be.data());
+        body += be;
+    }
+    return pngBeforeIdat(png, pngChunk("tRNS", body));
 }
 
 // The markers of a JPEG's segments in order, up to its first scan.

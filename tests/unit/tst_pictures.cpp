@@ -80,11 +80,9 @@ QByteArray sampleGif()
 
 qsizetype imageBlock(const QByteArray &gif) { return gif.indexOf(',', 13 + 768); }
 
-quint16 be16ForTest(const QByteArray &d, qsizetype at) { return quint16(quint8(d[at]) << 8 | quint8(d[at + 1])); }
-
 // A 200 x 200 GIF of two colours, blue and yellow, with yellow marked transparent.
-// The codes are written three bits wide, a clear code before every two pixels so
-// that the width never grows.
+// The codes are three bits wide, a clear code before every two pixels so that the
+// width never grows.
 QByteArray transparentGif()
 {
     QByteArray gif("GIF89a", 6);
@@ -92,31 +90,14 @@ QByteArray transparentGif()
     gif += QByteArray("\x00\x00\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00", 12);
     gif += QByteArray("\x21\xf9\x04\x01\x00\x00\x01\x00", 8); // colour 1 is transparent
     gif += QByteArray("\x2c\x00\x00\x00\x00\xc8\x00\xc8\x00\x00\x02", 11);
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    const auto put = [&](quint32 code) {
-        bits |= code << count;
-        count += 3;
-        while (count >= 8) {
-            codes += char(bits & 0xff);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
+    crafted::LzwWriter lzw(2);
     for (int pixel = 0; pixel < 200 * 200; pixel += 2) {
-        put(4); // clear
-        put(1);
-        put(1);
+        lzw.put(lzw.clear());
+        lzw.put(1);
+        lzw.put(1);
     }
-    put(5); // end of information
-    if (count > 0)
-        codes += char(bits & 0xff);
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const QByteArray block = codes.mid(at, 255);
-        gif += char(block.size()) + block;
-    }
-    return gif + QByteArray("\x00;", 2);
+    lzw.put(lzw.end());
+    return gif + crafted::gifSubBlocks(lzw.finish()) + ';';
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -208,6 +189,9 @@ private slots:
     void bombsStripped();
     void transparencyShowsTheHoldersBlue_data();
     void transparencyShowsTheHoldersBlue();
+    void sixteenBitKeysShowThePicture_data();
+    void sixteenBitKeysShowThePicture();
+    void largestFileOpens();
     void acceptedFiles_data();
     void acceptedFiles();
     void unusualValidFilesOpen_data();
@@ -403,8 +387,9 @@ void TestPictures::cancelChangesNothing()
 
 namespace {
 
-// What a hostile file must come to: nothing at all, or only the size warning.
-enum class Outcome { Silent, SizeWarning };
+// What a hostile file must come to: nothing at all, nothing because the format's own
+// check refuses it before any decoder sees it, or only the size warning.
+enum class Outcome { Silent, Refused, SizeWarning };
 
 // Writes a hostile case's file into `folder`, or names an existing path; returns the
 // path the dialog answers with.
@@ -461,35 +446,14 @@ QByteArray os2Bmp(int rows)
 // An 8-bit run-length BMP of 200 x 200 whose data holds one row, then `ending`.
 QByteArray rle8Bmp(const QByteArray &ending)
 {
-    QByteArray bmp = encoded(QImage(200, 200, QImage::Format_Indexed8), "BMP").left(54 + 256 * 4);
-    if (bmp.size() < 54 + 1024)
-        bmp = QByteArray(54 + 1024, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    qToLittleEndian(quint32(54 + 1024), bmp.data() + 10);
-    qToLittleEndian(quint32(40), bmp.data() + 14);
-    qToLittleEndian(qint32(200), bmp.data() + 18);
-    qToLittleEndian(qint32(200), bmp.data() + 22);
-    qToLittleEndian(quint16(1), bmp.data() + 26);
-    qToLittleEndian(quint16(8), bmp.data() + 28);
-    qToLittleEndian(quint32(1), bmp.data() + 30); // run-length, 8 bits
-    bmp += QByteArray("\xc8\x01\x00\x00", 4) + ending; // 200 pixels of colour 1, end of row
-    qToLittleEndian(quint32(bmp.size()), bmp.data() + 2);
-    return bmp;
+    return crafted::rleBmp(8, 256, QByteArray("\xc8\x01\x00\x00", 4) + ending); // 200 pixels of colour 1, end of row
 }
 
-// A baseline JPEG with `extra` more scan headers before its end marker.
-QByteArray jpegWithScans(int extra)
-{
-    QByteArray jpeg = jpegPicture();
-    const qsizetype sos = jpeg.indexOf("\xff\xda");
-    const qsizetype length = be16ForTest(jpeg, sos + 2);
-    const QByteArray scan = jpeg.mid(sos, 2 + length) + QByteArray(1, '\0');
-    QByteArray scans;
-    for (int i = 0; i < extra; ++i)
-        scans += scan;
-    return jpeg.insert(jpeg.size() - 2, scans);
-}
+QByteArray jpegWithScans(int extra) { return crafted::jpegWithScans(jpegPicture(), extra); }
+
+// Qt's 200 x 200 BMPs of 24 bits and of 8 (an index a pixel, with a palette).
+QByteArray bmp24() { return encoded(testPicture(), "BMP"); }
+QByteArray bmp8() { return encoded(testPicture().convertToFormat(QImage::Format_Indexed8), "BMP"); }
 
 const struct HostileCase
 {
@@ -572,7 +536,58 @@ const struct HostileCase
                                pngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(60, 'a'), 0x7ffffff0u));
      },
      Outcome::Silent},
-    {"jpeg with 300 scans", [](const QDir &d) { return written(d, jpegWithScans(300)); }, Outcome::Silent},
+    {"jpeg with 257 scans", [](const QDir &d) { return written(d, jpegWithScans(256)); }, Outcome::Refused},
+    {"jpeg with two frame headers",
+     [](const QDir &d) { return written(d, crafted::jpegWithSecondFrame(jpegPicture(), 1440, 1440)); }, Outcome::Refused},
+    {"jpeg hiding 300 scans behind TEM",
+     [](const QDir &d) {
+         const QByteArray jpeg = jpegPicture();
+         return written(d, crafted::jpegHiding(jpeg, 0x01, (crafted::jpegSegment(jpeg, 0xda) + '\0').repeated(300)));
+     },
+     Outcome::Refused},
+    {"jpeg hiding a frame behind a restart marker",
+     [](const QDir &d) {
+         const QByteArray jpeg = jpegPicture();
+         return written(d, crafted::jpegHiding(jpeg, 0xd3, crafted::jpegSegment(crafted::jpegWithSecondFrame(jpeg, 1440, 1440), 0xc0)));
+     },
+     Outcome::Refused},
+    {"jpeg with a second start of image",
+     [](const QDir &d) {
+         QByteArray jpeg = jpegPicture();
+         return written(d, jpeg.insert(2, "\xff\xd8"));
+     },
+     Outcome::Refused},
+    {"jpeg with 15 MB of repeated tables",
+     [](const QDir &d) { return written(d, crafted::jpegWithRepeatedTables(jpegPicture(), 15 << 20)); }, Outcome::Refused},
+    {"bmp whose last row is missing", [](const QDir &d) { return written(d, bmp24().chopped(600)); }, Outcome::Refused},
+    {"bmp whose pixels start inside its header",
+     [](const QDir &d) { return written(d, crafted::bmpWithOffsets(bmp24(), 40, 50)); }, Outcome::Refused},
+    {"bmp whose pixels start inside its file header",
+     [](const QDir &d) { return written(d, crafted::bmpWithOffsets(bmp24(), 40, 10)); }, Outcome::Refused},
+    {"bmp whose header size wraps past 4 GB",
+     [](const QDir &d) { return written(d, crafted::bmpWithOffsets(bmp24(), 0xfffffff2u, 54)); }, Outcome::Refused},
+    {"8-bit bmp without its palette", [](const QDir &d) { return written(d, crafted::bmpWithoutPalette(bmp8())); }, Outcome::Refused},
+    {"rle4 bmp whose rows end early",
+     [](const QDir &d) { return written(d, crafted::rleBmp(4, 16, crafted::rleRows(QByteArray("\x64\x12", 2)))); },
+     Outcome::Refused},
+    {"rle4 bmp whose literal run passes the row's end",
+     [](const QDir &d) {
+         return written(d, crafted::rleBmp(4, 16, crafted::rleRows(QByteArray("\0\xfd", 2) + QByteArray(128, '\x21'))));
+     },
+     Outcome::Refused},
+    {"rle8 bmp skipping pixels with a delta",
+     [](const QDir &d) {
+         return written(d, crafted::rleBmp(8, 4, crafted::rleRows(QByteArray("\x64\x01\x00\x02\x10\x00\x54\x02", 8))));
+     },
+     Outcome::Refused},
+    {"rle8 bmp indexing past its palette",
+     [](const QDir &d) { return written(d, crafted::rleBmp(8, 4, crafted::rleRows(QByteArray("\xc8\x05", 2)))); },
+     Outcome::Refused},
+    {"gif whose image data ends after 100 of 40,000 pixels",
+     [](const QDir &d) { return written(d, crafted::gifEndingEarly(200, 200, 100)); }, Outcome::Refused},
+    {"gif with a 0 x 0 frame", [](const QDir &d) { return written(d, crafted::gifEndingEarly(0, 0, 0)); }, Outcome::Refused},
+    {"file of 16 MiB and a byte",
+     [](const QDir &d) { return written(d, bmp24().leftJustified(16 * 1024 * 1024 + 1, '\0')); }, Outcome::Silent},
     {"8192 x 8192 png", [](const QDir &d) { return written(d, encoded(testPicture(8192, 8192), "PNG")); }, Outcome::SizeWarning},
     {"svg", [](const QDir &d) { return written(d, RedSvg, "hostile.svg"); }, Outcome::Silent, "svg"},
     {"svg naming a local file",
@@ -639,6 +654,12 @@ void TestPictures::hostileFiles()
         QVERIFY2(QImageReader(chosen, hostile.decoder).canRead(),
                  qPrintable(QStringLiteral("no %1 decoder on this machine takes the file").arg(hostile.decoder)));
 
+    if (hostile.outcome == Outcome::Refused) {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!checkPictureData(file.readAll(), QSize(200, 200)));
+    }
+
     PictureGame g;
     testPicture(200, 200, 9).save(folder.filePath(QStringLiteral("good.bmp")));
     g.open(folder.filePath(QStringLiteral("good.bmp"))); // a picture in use, with Close enabled
@@ -699,6 +720,53 @@ void TestPictures::transparencyShowsTheHoldersBlue()
     QCOMPARE(QColor(g.form->image35()->image().bitmap().pixel(120, 120)), QColor(expected));
 }
 
+void TestPictures::sixteenBitKeysShowThePicture_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::newRow("grey") << true;
+    QTest::newRow("true colour") << false;
+}
+
+// The key's exact samples show the tiles' blue; every other pixel, a sample away from
+// the key included, shows the picture.
+void TestPictures::sixteenBitKeysShowThePicture()
+{
+    QFETCH(bool, grey);
+    constexpr quint16 Key = 0x1234;
+    // The key at the top left, a sample more below it, a ramp to the right.
+    const auto sample = [](int x, int y) { return quint16(x < 100 ? Key + (y < 100 ? 0 : 1) : x * 331 + y * 199); };
+    QImage picture(200, 200, grey ? QImage::Format_Grayscale16 : QImage::Format_RGBX64);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const quint16 v = sample(x, y);
+            if (grey)
+                reinterpret_cast<quint16 *>(picture.scanLine(y))[x] = v;
+            else
+                reinterpret_cast<QRgba64 *>(picture.scanLine(y))[x] = QRgba64::fromRgba64(v, Key, v, 0xffff);
+        }
+    const QByteArray png = encoded(picture, "PNG");
+    QCOMPARE(int(png[24]), 16); // the bit depth IHDR gives
+    const QByteArray keyed = crafted::pngWithKey(png, grey ? QList<quint16>{Key} : QList<quint16>{Key, Key, Key});
+    const PictureRead read = readPictureData(keyed, QSize(200, 200), QColor(0, 0, 255));
+    QCOMPARE(int(read.status), int(PictureRead::Status::Read));
+    QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (sample(x, y) == Key)
+                expected.setPixel(x, y, qRgb(0, 0, 255));
+    QCOMPARE(read.image, expected);
+}
+
+// The largest file read is 16 MiB; a byte more is refused by the hostile table.
+void TestPictures::largestFileOpens()
+{
+    const QString file = folder.filePath(QStringLiteral("large.bmp"));
+    writeFile(file, bmp24().leftJustified(16 * 1024 * 1024, '\0'));
+    const PictureRead read = readPictureFile(file, QSize(200, 200), QColor(0, 0, 255));
+    QCOMPARE(int(read.status), int(PictureRead::Status::Read));
+    QCOMPARE(read.image, testPicture());
+}
+
 void TestPictures::acceptedFiles_data()
 {
     QTest::addColumn<QString>("name");
@@ -746,6 +814,33 @@ void TestPictures::unusualValidFilesOpen_data()
     QTest::newRow("png with 4100 text chunks") << crafted::pngBeforeIdat(png, crafted::textChunks(4100)) << png;
     QTest::newRow("animated png of 10000 frames") << crafted::animatedPng(png, 10000) << png;
     QTest::newRow("jpeg with 15 MB of comments") << crafted::jpegWithComments(jpeg, 15 << 20) << jpeg;
+    // Markers that stand alone, and fill bytes before markers, as the decoder reads them.
+    QByteArray loose = jpeg;
+    loose.insert(loose.indexOf(crafted::jpegSegment(jpeg, 0xc0)), QByteArray("\xff\x01\xff\xff\xff\xd5\xff", 7));
+    QTest::newRow("jpeg with TEM, a restart marker and fill bytes between segments") << loose << jpeg;
+    QTest::newRow("png with 100000 tRNS chunks")
+        << crafted::pngBeforeIdat(png, pngChunk("tRNS", QByteArray(6, '\x01')).repeated(100000)) << png;
+    // Rows written whole by runs and by literal runs: 200 pixels of one colour, or four
+    // runs of 50 of alternating colours, and the same picture without runs.
+    QImage indexed(200, 200, QImage::Format_Indexed8);
+    indexed.setColorCount(16);
+    for (int i = 0; i < 16; ++i)
+        indexed.setColor(i, qRgb(i * 17, i * 17, i * 17));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            indexed.setPixel(x, 199 - y, y % 2 ? (x / 50) % 2 ? 2 : 1 : 3);
+    QByteArray literal4("\0\x32", 2);
+    literal4 += QByteArray(25, '\x11') + '\0'; // 50 indices, and a byte to the next word
+    const QByteArray rows4 = QByteArray("\xc8\x33\0\0", 4) + literal4 + QByteArray("\x32\x22\x32\x11\x32\x22\0\0", 8);
+    QByteArray rle4 = crafted::rleBmp(4, 16, rows4.repeated(100).chopped(2) + QByteArray("\0\x01", 2));
+    const QByteArray rows8 = QByteArray("\xc8\x03\0\0\x32\x01\x32\x02\0\x32", 10) + QByteArray(50, '\x01') +
+                             QByteArray("\x32\x02\0\0", 4);
+    QByteArray rle8 = crafted::rleBmp(8, 16, rows8.repeated(100).chopped(2) + QByteArray("\0\x01", 2));
+    for (QByteArray *bmp : {&rle4, &rle8}) // the greys of the indexed picture's palette
+        for (int i = 0; i < 16; ++i)
+            bmp->replace(54 + 4 * i, 4, QByteArray(3, char(i * 17)) + '\0');
+    QTest::newRow("rle4 bmp") << rle4 << encoded(indexed, "BMP");
+    QTest::newRow("rle8 bmp") << rle8 << encoded(indexed, "BMP");
 }
 
 void TestPictures::unusualValidFilesOpen()
@@ -769,6 +864,18 @@ void TestPictures::decoderSeesOnlyWhatPixelsNeed()
         types << crafted::chunkType(chunk);
     QCOMPARE(types, (QByteArrayList{"IHDR", "IDAT", "IEND"}));
 
+    // Of the chunks the pixels need, the first of each kind, however many follow.
+    const QByteArray palette = encoded(testPicture().convertToFormat(QImage::Format_Indexed8), "PNG");
+    const QByteArray plte = crafted::pngChunks(palette).value(1);
+    QCOMPARE(crafted::chunkType(plte), "PLTE");
+    const QByteArray trns = pngChunk("tRNS", QByteArray(3, '\x80'));
+    const auto repeated = checkPictureData(crafted::pngBeforeIdat(palette, trns + plte.repeated(3) + trns), QSize(200, 200));
+    QVERIFY(repeated);
+    types.clear();
+    for (const QByteArray &chunk : crafted::pngChunks(repeated->forDecoder))
+        types << crafted::chunkType(chunk);
+    QCOMPARE(types, (QByteArrayList{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+
     const QByteArray jpeg = jpegPicture();
     const QByteArray commented = crafted::jpegWithSegment(
         crafted::jpegWithOrientation(crafted::jpegWithComments(jpeg, 1), 6), 0xe1, "http://ns.adobe.com/xap/1.0/");
@@ -777,6 +884,7 @@ void TestPictures::decoderSeesOnlyWhatPixelsNeed()
     QCOMPARE(checkedJpeg->orientation, 6);
     QCOMPARE(crafted::jpegMarkers(checkedJpeg->forDecoder), crafted::jpegMarkers(jpeg)); // JFIF, tables, frame, scan
     QVERIFY(crafted::jpegMarkers(commented).contains('\xfe'));
+    QVERIFY(checkPictureData(jpegWithScans(255), QSize(200, 200))); // 256 scans, the most read
 
     // A GIF is handed on up to the end of its first frame.
     const QByteArray gif = sampleGif();
