@@ -1,6 +1,8 @@
 // Move benchmark: what one move costs in the handler, how much of the window it
 // repaints and how many pixels it copies. Runs on any Qt platform.
 
+#include "SilentPlayer.h"
+
 #include "board/Board.h"
 #include "sound/Sounds.h"
 #include "toolkit/PictureBox.h"
@@ -16,17 +18,6 @@
 #include <set>
 
 namespace {
-
-// A wave player that is never busy and never heard.
-class SilentPlayer : public WavePlayer
-{
-public:
-    bool isPlaying() override { return false; }
-    void stop() override {}
-
-protected:
-    bool start(QByteArrayView) override { return true; }
-};
 
 // Adds up the area of every paint event the window's widgets receive.
 class PaintMeter : public QObject

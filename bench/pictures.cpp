@@ -1,18 +1,30 @@
 // Picture benchmark: what opening a hostile file costs. For each file of a hostile
 // set (bombs, giants, formats the game refuses) and a few sound pictures, the time
 // the reader takes and how far the process's peak resident memory rises over it.
-// Budget: under 1 s of CPU and under 50 MB for every file.
+// Budget: under 1 s of CPU and under 50 MB for every file. Then what the game keeps
+// of a thousand pictures opened through its Open dialog, which should be nothing.
 
 #include "CraftedPictures.h"
+#include "SilentPlayer.h"
 #include "pictures/PictureFile.h"
+#include "sound/Sounds.h"
+#include "window/Form15.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileDialog>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QtEndian>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -81,18 +93,77 @@ double cpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Written without truncating, which the kernel's file refuses.
 void resetPeak()
 {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || ::write(fd, "5", 1) != 1)
+        std::fprintf(stderr, "the peak of resident memory cannot be reset\n");
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A JPEG whose scans, `count` of them, stand hidden behind TEM markers followed by
+// fill bytes, in as many places as they need.
+QByteArray jpegHidingScans(const QByteArray &jpeg, int count)
+{
+    const QByteArray scan = crafted::jpegSegment(jpeg, 0xda) + '\0';
+    const int perPlace = int(60000 / scan.size());
+    QByteArray out = jpeg;
+    for (int hidden = 0; hidden < count; hidden += perPlace)
+        out = crafted::jpegHiding(out, 0x01, scan.repeated(std::min(perPlace, count - hidden)));
+    return out;
+}
+
+qint64 heapBytes() { return qint64(mallinfo2().uordblks); }
+
+// Opens `file` through the window's own Open dialog `times` times, answering the
+// dialog as a player would, and prints what the heap and the resident memory kept.
+void openedManyTimes(const QString &file, int times)
+{
+    QTemporaryDir lock;
+    Sounds sounds(std::make_unique<SilentPlayer>());
+    Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
+    form.Form_Load();
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    auto *open = form.findChild<QAction *>(QStringLiteral("op"));
+    const auto openOnce = [&] {
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                answer.stop();
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                answered = true;
+            }
+        });
+        answer.start(1);
+        open->trigger();
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    };
+    constexpr int WarmUp = 10;
+    for (int i = 0; i < WarmUp; ++i)
+        openOnce();
+    const qint64 heap = heapBytes(), resident = statusKb("VmRSS:");
+    for (int i = 0; i < times; ++i)
+        openOnce();
+    std::printf("%d opens after %d: heap %+.1f KB, resident %+.1f KB; %.2f KB and %.2f KB an open\n", times, WarmUp,
+                double(heapBytes() - heap) / 1024, double(statusKb("VmRSS:") - resident),
+                double(heapBytes() - heap) / 1024 / times, double(statusKb("VmRSS:") - resident) / times);
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv); // the JPEG and GIF readers are plugins
+    // Large blocks mapped and unmapped each time, never kept in the heap, so that the
+    // kernel notes the peak they make when they go.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    QApplication app(argc, argv); // the JPEG and GIF readers are plugins
     QTemporaryDir folder;
     const QByteArray jpeg200 = encoded(picture(200, 200), "JPEG");
     const std::vector<std::pair<const char *, std::function<QByteArray()>>> files = {
@@ -123,6 +194,21 @@ int main(int argc, char *argv[])
          [] { return crafted::pngBeforeIdat(encoded(picture(200, 200), "PNG"), crafted::textChunks(4100)); }},
         {"APNG of 10000 frames", [] { return crafted::animatedPng(encoded(picture(200, 200), "PNG"), 10000); }},
         {"JPEG turned by EXIF", [&] { return crafted::jpegWithOrientation(jpeg200, 6); }},
+        {"JPEG, 300000 scans hidden behind TEM", [&] { return jpegHidingScans(jpeg200, 300000); }},
+        {"progressive JPEG, 10000 hidden scans",
+         [] { return jpegHidingScans(encoded(picture(200, 200), "JPEG", true), 10000); }},
+        {"JPEG, a second frame of 1440 x 1440",
+         [&] { return crafted::jpegWithSecondFrame(jpeg200, 1440, 1440); }},
+        {"JPEG, 16 MB of repeated tables", [&] { return crafted::jpegWithRepeatedTables(jpeg200, (16 << 20) - (64 << 10)); }},
+        {"PNG, 1.3 million tRNS chunks",
+         [] {
+             const QByteArray png = encoded(picture(200, 200), "PNG");
+             return crafted::pngBeforeIdat(png, pngChunk("tRNS", {}).repeated(((16 << 20) - png.size()) / 12));
+         }},
+        {"PNG of 16 bits with a colour key",
+         [] { return crafted::pngWithKey(encoded(picture(200, 200).convertToFormat(QImage::Format_RGBX64), "PNG"), {0, 0, 0}); }},
+        {"4-bit RLE BMP leaving pixels unwritten",
+         [] { return crafted::rleBmp(4, 16, crafted::rleRows(QByteArray("\x64\x12", 2))); }},
     };
     std::printf("%-42s %-11s %9s %9s %12s\n", "file", "result", "CPU ms", "wall ms", "peak +MB");
     double worstMs = 0;
@@ -149,5 +235,9 @@ int main(int argc, char *argv[])
         worstMb = std::max(worstMb, mb);
     }
     std::printf("worst: %.2f ms of CPU, %.1f MB (budget 1000 ms, 50 MB)\n", worstMs, worstMb);
+
+    const QString sound = folder.filePath(QStringLiteral("sound.bmp"));
+    picture(200, 200).save(sound);
+    openedManyTimes(sound, argc > 1 ? QByteArray(argv[1]).toInt() : 1000);
     return 0;
 }

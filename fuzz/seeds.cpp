@@ -1,5 +1,7 @@
 // Writes the crafted seeds of the picture fuzzer into a folder: bombs of each kind the
-// reader bounds, small enough for the fuzzer to mutate, and pictures turned by EXIF.
+// reader bounds, small enough for the fuzzer to mutate, pictures turned by EXIF, a
+// frame hidden behind a restart marker, and run-length bitmaps and LZW data written
+// whole, which the fuzzer cuts short.
 
 #include "CraftedPictures.h"
 
@@ -40,6 +42,10 @@ int main(int argc, char *argv[])
         {"small-idat.png", crafted::pngWithSmallIdat(encoded("PNG"), 64)},
         {"turned.png", crafted::pngWithOrientation(encoded("PNG"), 6)},
         {"turned.jpg", crafted::jpegWithOrientation(encoded("JPEG"), 8)},
+        {"hidden-frame.jpg", crafted::jpegHiding(encoded("JPEG"), 0xd0, crafted::jpegSegment(encoded("JPEG"), 0xc0))},
+        {"rle4.bmp", crafted::rleBmp(4, 16, crafted::rleRows(QByteArray("\xc8\x12", 2)))},
+        {"rle8.bmp", crafted::rleBmp(8, 16, crafted::rleRows(QByteArray("\x64\x03\0\x64", 4) + QByteArray(100, '\x02')))},
+        {"early-end.gif", crafted::gifEndingEarly(200, 200, 40000)},
     };
     for (const auto &[name, bytes] : seeds) {
         QFile file(folder.filePath(QString::fromLatin1(name)));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QPixmapCache>
 #include <QSettings>
 #include <QTreeView>
 
@@ -57,7 +58,11 @@ std::optional<QString> OpenFileDialog::chooseExistingFile(QWidget *parent, const
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(qtNameFilters(filter));
     readWhole(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // Every dialog makes its icons anew, and Qt's pixmap cache keeps their drawings
+    // under the new icons' keys, which no later dialog asks for, until its 10 MB are
+    // full: they go with the dialog, so that the game's memory does not grow with
+    // every picture opened.
+    QPixmapCache::clear();
+    return chosen ? std::optional(dialog.selectedFiles().constFirst()) : std::nullopt;
 }
