@@ -40,6 +40,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 FUZZ_SECONDS ?= 20
+# Processes the fuzzer runs in; some crashes come from races and show only now and then.
+FUZZ_JOBS ?= $(JOBS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -50,11 +52,11 @@ sanitize-test: test-deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -E '^(install|after-run|reproducible)$$'
 
-# A short fixed-time run; `make fuzz FUZZ_SECONDS=3600` for a long one.
+# A short fixed-time run; `make fuzz FUZZ_SECONDS=3600 FUZZ_JOBS=6` for a long one.
 fuzz-test: test-deps
 	@CC=clang CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DKVADRIX_FUZZ=ON -DBUILD_TESTING=OFF
 	@cmake --build $(BUILD)-fuzz --target picture_fuzzer fuzz_seeds artgen -j $(JOBS)
-	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 fuzz: fuzz-test
 
