@@ -187,10 +187,8 @@ void PulseWavePlayer::sendPending()
     pa_stream *stream = streamFor(pending_->spec);
     if (!stream || pulse_->stream_get_state(stream) != PA_STREAM_READY)
         return;
-    if (pa_operation *flush = pulse_->stream_flush(stream, nullptr, nullptr))
-        pulse_->operation_unref(flush);
     pulse_->stream_write(stream, pending_->samples.constData(), std::size_t(pending_->samples.size()), nullptr, 0,
-                         PA_SEEK_RELATIVE);
+                         PA_SEEK_RELATIVE_ON_READ);
     pending_.reset();
 }
 

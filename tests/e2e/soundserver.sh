@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the sound server tests against a private PulseAudio with a null sink.
+# Runs the sound server tests against a private sound server with null sinks:
+# PulseAudio, or PipeWire as Debian's desktops run it.
 source "$(dirname "$0")/lib.sh"
-TEST=$GAME
-start_pulse tests
-export PULSE_SERVER=$PULSE_ADDRESS KVADRIX_SINK=tests
+source "$(dirname "$0")/soundservers.sh"
+SERVER=${2:?usage: $0 TST_SOUNDSERVER pulseaudio|pipewire}
+"start_$SERVER" tests
+export KVADRIX_SERVER=$SERVER KVADRIX_SINK=tests KVADRIX_SERVER_PID=$SOUND_SERVER_PID QT_QPA_PLATFORM=offscreen
 unset SDL_AUDIODRIVER
-"$TEST"
+"$GAME"

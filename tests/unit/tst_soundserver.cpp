@@ -1,34 +1,95 @@
-// The effects through a real sound server: a private PulseAudio with a null sink,
-// whose monitor is recorded as a desktop would hear it. Run by e2e/soundserver.sh,
-// which starts the server; without one the tests are skipped.
+// The effects through a real sound server, PulseAudio or PipeWire: a private server
+// with a null sink, whose monitor is recorded as a desktop would hear it. Run by
+// e2e/soundserver.sh, which starts the server; without one the tests are skipped.
 
+#include "board/Board.h"
 #include "sound/EffectPlayer.h"
 #include "sound/PulseWavePlayer.h"
 #include "sound/Sounds.h"
+#include "toolkit/PictureBox.h"
+#include "window/Form15.h"
 
+#include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
-constexpr int Rate = 48000;
 constexpr int MinusFortyDb = 327; // of a 16-bit sample's full scale
+// What a sink carries of an effect is compared with what it carries of the same
+// samples written whole by a bare client, or with the samples themselves on a sink
+// at the effect's own rate: equal, but for the last bit of a conversion to floating
+// point and back.
+constexpr int Silent = 1;
+constexpr int Faithful = 1;
 
-// What the null sink's monitor carries, one 16-bit mono sample a frame.
+// An effect's samples as signed 16-bit, interleaved, at its own rate.
+struct Samples
+{
+    int rate = 0, channels = 0;
+    std::vector<int> values;
+    bool rewound = false; // as carried by a sink whose server rewinds it
+    qsizetype frames() const { return qsizetype(values.size()) / channels; }
+};
+
+Samples samplesOf(qint16 id)
+{
+    const QByteArray wav = Sounds::readEffect(id);
+    const auto le = [&wav](qsizetype at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | quint8(wav.at(at + i));
+        return value;
+    };
+    const qsizetype data = wav.indexOf("data") + 8;
+    Samples s{int(le(24, 4)), int(le(22, 2)), {}};
+    for (qsizetype i = 0; i < qsizetype(le(data - 4, 4)); ++i)
+        s.values.push_back((quint8(wav[data + i]) - 128) * 256);
+    return s;
+}
+
+// The null sink for effects at `rate`, and its format: one at that rate where the
+// server has it, else the desktop's own at 48 kHz in stereo.
+struct Sink
+{
+    QString name;
+    int rate, channels;
+    bool rewound = false;
+};
+
+Sink sinkFor(int rate, int channels)
+{
+    for (const QString &entry : qEnvironmentVariable("KVADRIX_SINKS").split(u' ', Qt::SkipEmptyParts))
+        if (entry.section(u':', 0, 0).toInt() == rate)
+            return {entry.section(u':', 1), rate, channels};
+    return {qEnvironmentVariable("KVADRIX_SINK"), 48000, 2, qEnvironmentVariable("KVADRIX_SERVER") == u"pulseaudio"};
+}
+
+// The streams made from here on play to `sink`.
+void useSink(const Sink &sink) { qputenv("PULSE_SINK", sink.name.toUtf8()); }
+
+// What a null sink's monitor carries, in the sink's own format.
 class Monitor
 {
 public:
-    Monitor()
+    explicit Monitor(const Sink &sink) : rate_(sink.rate), channels_(sink.channels)
     {
+        useSink(sink);
         parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("--device=%1.monitor").arg(qEnvironmentVariable("KVADRIX_SINK")),
-                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                      QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--raw"), QStringLiteral("--latency-msec=2")});
+                     {QStringLiteral("--device=%1.monitor").arg(sink.name),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=%1").arg(channels_),
+                      QStringLiteral("--rate=%1").arg(rate_), QStringLiteral("--raw"), QStringLiteral("--latency-msec=2")});
     }
     ~Monitor()
     {
@@ -36,14 +97,14 @@ public:
         parec_.waitForFinished();
     }
 
-    // Once the recording runs: the frame from which what is played next is heard.
-    qsizetype settle() { return waitFor(Rate / 10) ? frames() : -1; }
+    // Once the recording runs, in the server's steps rather than in the first large
+    // one: the frame from which what is played next is heard.
+    qsizetype settle() { return waitFor(rate_ / 10) && waitFor(rate_ / 10) ? frames() : -1; }
 
-    // Frames recorded so far.
     qsizetype frames()
     {
         data_ += parec_.readAllStandardOutput();
-        return data_.size() / 2;
+        return data_.size() / 2 / channels_;
     }
 
     // Waits until `count` more frames have come.
@@ -57,69 +118,188 @@ public:
         return frames() >= until;
     }
 
-    // The sounds from frame `from` on: each a span of frames above -40 dBFS, apart
-    // from the next by more than 100 ms, with the longest quiet run inside it.
-    struct Span
+    int at(qsizetype frame, int channel) const
     {
-        qsizetype first, length, longestQuiet;
-    };
-    QList<Span> spans(qsizetype from)
+        return qFromLittleEndian<qint16>(data_.constData() + 2 * (frame * channels_ + channel));
+    }
+    int peak(qsizetype frame) const
     {
-        frames();
-        QList<Span> found;
-        qsizetype quiet = 0;
-        for (qsizetype i = from; i < data_.size() / 2; ++i) {
-            const bool loud = std::abs(qFromLittleEndian<qint16>(data_.constData() + 2 * i)) > MinusFortyDb;
-            if (!loud) {
-                ++quiet;
-                continue;
-            }
-            if (found.isEmpty() || quiet > Rate / 10) {
-                found.append({i, 1, 0});
-            } else {
-                found.last().longestQuiet = std::max(found.last().longestQuiet, quiet);
-                found.last().length = i - found.last().first + 1;
-            }
-            quiet = 0;
-        }
-        return found;
+        int peak = 0;
+        for (int c = 0; c < channels_; ++c)
+            peak = std::max(peak, std::abs(at(frame, c)));
+        return peak;
     }
 
-    // Waits until `frames` and half a second more have come after `from`, then gives
-    // the sounds heard from `from` on; nothing when the recording stalls.
-    QList<Span> heard(qsizetype from, qsizetype frames)
+    // The first frame from `from` on above -40 dBFS, or -1.
+    qsizetype firstLoud(qsizetype from)
     {
-        return waitFor(from + frames + Rate / 2 - this->frames()) ? spans(from) : QList<Span>{};
+        frames();
+        for (qsizetype f = from; f < frames(); ++f)
+            if (peak(f) > MinusFortyDb)
+                return f;
+        return -1;
     }
 
 private:
     QProcess parec_;
+    int rate_, channels_;
     QByteArray data_;
 };
 
-// How long effect `id` is above -40 dBFS in its own samples, in frames of the sink.
-qsizetype loudFrames(qint16 id)
+// How the recording from `from` on holds `effect`, played once: where it begins, how
+// far its samples are from the effect's, and the loudest sample outside it.
+struct Heard
 {
-    const QByteArray wav = Sounds::readEffect(id);
-    const auto le = [&wav](qsizetype at, int bytes) {
-        quint32 value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = value << 8 | quint8(wav.at(at + i));
-        return value;
-    };
-    const qsizetype data = wav.indexOf("data") + 8;
-    const int channels = int(le(22, 2));
-    const int rate = int(le(24, 4));
-    const qsizetype frames = qsizetype(le(data - 4, 4)) / channels;
-    qsizetype first = -1, last = -1;
-    for (qsizetype f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c)
-            if (std::abs(quint8(wav[data + f * channels + c]) - 128) * 256 > MinusFortyDb) {
-                first = first < 0 ? f : first;
-                last = f;
-            }
-    return (last - first + 1) * Rate / rate;
+    qsizetype start = -1;
+    int worstError = 0;
+    int loudestOutside = 0;
+
+    QString describe() const
+    {
+        return QStringLiteral("starts at %1, off by up to %2, %3 outside").arg(start).arg(worstError).arg(loudestOutside);
+    }
+};
+
+int firstLoud(const Samples &effect)
+{
+    for (qsizetype f = 0; f < effect.frames(); ++f)
+        for (int c = 0; c < effect.channels; ++c)
+            if (std::abs(effect.values[std::size_t(f * effect.channels + c)]) > MinusFortyDb)
+                return int(f);
+    return 0;
 }
+
+// Frames from the first loud frame of `effect` to its last.
+qsizetype loudLength(const Samples &effect)
+{
+    qsizetype last = 0;
+    for (qsizetype f = 0; f < effect.frames(); ++f)
+        for (int c = 0; c < effect.channels; ++c)
+            if (std::abs(effect.values[std::size_t(f * effect.channels + c)]) > MinusFortyDb)
+                last = f;
+    return last - firstLoud(effect) + 1;
+}
+
+// What `sink` carries of effect `id`: its samples on a sink at its own format, else
+// what a bare client writing them whole makes the sink carry, from a little before
+// its first loud frame to a little after its last.
+Samples expectedOn(const Sink &sink, qint16 id)
+{
+    const Samples effect = samplesOf(id);
+    if (effect.rate == sink.rate && effect.channels == sink.channels)
+        return effect;
+    Monitor monitor(sink);
+    const qsizetype from = monitor.settle();
+    QProcess pacat;
+    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--device=%1").arg(sink.name), QStringLiteral("--format=s16le"),
+                                          QStringLiteral("--rate=%1").arg(effect.rate),
+                                          QStringLiteral("--channels=%1").arg(effect.channels), QStringLiteral("--raw")});
+    QByteArray samples(effect.values.size() * 2 + effect.rate * effect.channels, '\0');
+    for (std::size_t i = 0; i < effect.values.size(); ++i)
+        qToLittleEndian<qint16>(qint16(effect.values[i]), samples.data() + 2 * i);
+    pacat.write(samples);
+    pacat.closeWriteChannel();
+    pacat.waitForFinished(60000);
+    const qsizetype scaled = effect.frames() * sink.rate / effect.rate;
+    if (from < 0 || !monitor.waitFor(sink.rate / 2))
+        return {};
+    const qsizetype loud = monitor.firstLoud(from);
+    const qsizetype first = loud - firstLoud(effect) * sink.rate / effect.rate - sink.rate / 1000;
+    if (loud < 0 || first < from || first + scaled + sink.rate / 500 > monitor.frames())
+        return {};
+    Samples carried{sink.rate, sink.channels, {}, sink.rewound};
+    for (qsizetype f = first; f < first + scaled + sink.rate / 500; ++f)
+        for (int c = 0; c < sink.channels; ++c)
+            carried.values.push_back(monitor.at(f, c));
+    return carried;
+}
+
+// `cut`: the effect is expected to end after this many frames (a stop), else whole.
+// A server may deliver the monitor in steps of up to a tenth of a second, so the
+// effect played at `from` may have reached the recording a little before it.
+Heard compare(Monitor &monitor, qsizetype from, const Samples &effect, qsizetype cut = -1)
+{
+    from = std::max<qsizetype>(0, from - effect.rate / 5);
+    Heard h;
+    const qsizetype loud = monitor.firstLoud(from);
+    if (loud < 0)
+        return h;
+    const qsizetype length = cut < 0 ? effect.frames() : cut;
+    const auto errorAt = [&](qsizetype start) {
+        int worst = 0;
+        for (qsizetype f = 0; f < length; ++f)
+            for (int c = 0; c < effect.channels; ++c)
+                worst = std::max(worst, std::abs(monitor.at(start + f, c) - effect.values[std::size_t(f * effect.channels + c)]));
+        return worst;
+    };
+    // The resampler may move the first loud frame by a frame or two.
+    h.worstError = std::numeric_limits<int>::max();
+    for (qsizetype start = loud - firstLoud(effect) - 3; start <= loud - firstLoud(effect) + 3; ++start)
+        if (start >= from && start + length <= monitor.frames())
+            if (const int error = errorAt(start); error < h.worstError) {
+                h.worstError = error;
+                h.start = start;
+            }
+    if (h.start < 0) {
+return h;
+    }
+    // A cut effect may fade out over the server's few milliseconds of latency.
+    const qsizetype after = h.start + length + (cut < 0 ? 0 : effect.rate / 20);
+    for (qsizetype f = from; f < monitor.frames(); ++f)
+        if (f < h.start || f >= after)
+            h.loudestOutside = std::max(h.loudestOutside, monitor.peak(f));
+    // PulseAudio rewrites the part of its sink's buffer that a new stream starts in (a
+    // rewind), and its monitor shows that part spliced from before and after; there
+    // the effect is held to its length between its first and last loud frames, to two
+    // milliseconds, rather than sample for sample.
+    if (effect.rewound && cut < 0) {
+        qsizetype last = loud;
+        for (qsizetype f = loud; f < monitor.frames(); ++f)
+            if (monitor.peak(f) > MinusFortyDb)
+                last = f;
+        const qsizetype heard = last - loud + 1;
+        h.worstError = std::abs(heard - loudLength(effect)) <= effect.rate / 500 ? 0 : int(heard);
+    }
+    return h;
+}
+
+bool isHeardWhole(const Heard &h) { return h.start >= 0 && h.worstError <= Faithful && h.loudestOutside <= Silent; }
+
+// Ends the process's wait when the window thread does not come back: the server is
+// let go on again after a bound far beyond any sound's, and the test then fails.
+class Watchdog
+{
+public:
+    explicit Watchdog(pid_t server)
+        : thread_([this, server] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(60), [this] { return finished_; })) {
+                  fired_ = true;
+                  ::kill(server, SIGCONT);
+              }
+          })
+    {
+    }
+    ~Watchdog() { finish(); }
+    void finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::atomic<bool> fired_ = false;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -128,17 +308,10 @@ class TestSoundServer : public QObject
     Q_OBJECT
 
 private slots:
-    // Every test: the game's player on the server, and the sink's monitor recording.
     void init()
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER") || qEnvironmentVariableIsEmpty("KVADRIX_SINK"))
             QSKIP("needs a private sound server (e2e/soundserver.sh)");
-        player.emplace();
-        QVERIFY(player->prepare());
-        QVERIFY(dynamic_cast<const PulseWavePlayer *>(player->active()));
-        monitor.emplace();
-        from = monitor->settle();
-        QVERIFY(from >= 0);
     }
     void cleanup()
     {
@@ -147,60 +320,185 @@ private slots:
     }
     void eachEffectIsHeardWhole_data();
     void eachEffectIsHeardWhole();
+    void aClickAfterTheChirpIsWhole();
     void aPlayingEffectIsNotCutIn();
     void stopSilencesAtOnce();
+    void failedStreamsAreLetGo();
+    void aStoppedServerNeverHoldsTheWindow();
 
 private:
+    // The monitor on the sink for effect `id`, what the sink should carry of it, and
+    // the game's player playing there; the frame from which what plays next is heard.
+    qsizetype listen(qint16 id, Samples &expected)
+    {
+        const Samples effect = samplesOf(id);
+        const Sink sink = sinkFor(effect.rate, effect.channels);
+        expected = expectedOn(sink, id);
+        if (expected.values.empty())
+            return -1;
+        monitor.emplace(sink);
+        player.emplace();
+        if (!player->prepare() || !dynamic_cast<const PulseWavePlayer *>(player->active()))
+            return -1;
+        return monitor->settle();
+    }
+
     std::optional<EffectPlayer> player;
     std::optional<Monitor> monitor;
-    qsizetype from = 0; // the recording's frame where what plays next is heard
 };
 
 void TestSoundServer::eachEffectIsHeardWhole_data()
 {
     QTest::addColumn<int>("id");
     QTest::newRow("61 click") << 61;
-    QTest::newRow("62 swell") << 62;
+    QTest::newRow("62 swell, loud to its end") << 62;
     QTest::newRow("64 chirp, stereo at another rate") << 64;
 }
 
-// Through the server's own protocol, not SDL, each effect is heard once, as long as
-// its samples say, without a break of more than a millisecond inside it.
+// Through the server's own protocol, not SDL, each effect is heard once, sample for
+// sample to its last, with nothing but silence before and after it.
 void TestSoundServer::eachEffectIsHeardWhole()
 {
     QFETCH(int, id);
+    Samples effect;
+    const qsizetype from = listen(qint16(id), effect);
+    QVERIFY(from >= 0);
     QVERIFY(player->play(Sounds::readEffect(qint16(id))));
-    const auto spans = monitor->heard(from, loudFrames(qint16(id)));
-    QCOMPARE(spans.size(), 1);
-    QVERIFY2(std::abs(spans[0].length - loudFrames(qint16(id))) <= Rate / 500,
-             qPrintable(QStringLiteral("heard %1 frames of %2").arg(spans[0].length).arg(loudFrames(qint16(id)))));
-    QVERIFY2(spans[0].longestQuiet <= Rate / 1000, qPrintable(QString::number(spans[0].longestQuiet)));
+    QVERIFY(monitor->waitFor(effect.frames() + effect.rate / 2));
+    const Heard heard = compare(*monitor, from, effect);
+    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
+}
+
+// The chirp's stream stays open beside the click's; the click that follows is heard
+// whole, on silence.
+void TestSoundServer::aClickAfterTheChirpIsWhole()
+{
+    Samples click;
+    const qsizetype from = listen(61, click);
+    QVERIFY(from >= 0);
+    QVERIFY(player->play(Sounds::readEffect(64)));
+    QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying(), 60000);
+    QVERIFY(monitor->waitFor(click.rate / 2));
+    const qsizetype afterChirp = monitor->frames();
+    QVERIFY(player->play(Sounds::readEffect(61)));
+    QVERIFY(monitor->waitFor(click.frames() + click.rate / 2));
+    const Heard heard = compare(*monitor, afterChirp, click);
+    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
 }
 
 // An effect asked for while one plays is dropped, and the one that plays goes on.
 void TestSoundServer::aPlayingEffectIsNotCutIn()
 {
+    Samples swell;
+    const qsizetype from = listen(62, swell);
+    QVERIFY(from >= 0);
     QVERIFY(player->play(Sounds::readEffect(62)));
     QVERIFY(!player->play(Sounds::readEffect(61)));
-    const auto spans = monitor->heard(from, loudFrames(62));
-    QCOMPARE(spans.size(), 1);
-    QVERIFY(std::abs(spans[0].length - loudFrames(62)) <= Rate / 500);
+    QVERIFY(monitor->waitFor(swell.frames() + swell.rate / 2));
+    const Heard heard = compare(*monitor, from, swell);
+    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
 }
 
-// Stopped once it is heard, the swell ends there, far short of its length.
+// Stopped once it is heard, the swell ends there: what was heard is its beginning,
+// and silence follows within the server's latency.
 void TestSoundServer::stopSilencesAtOnce()
 {
+    Samples swell;
+    const qsizetype from = listen(62, swell);
+    QVERIFY(from >= 0);
     QVERIFY(player->play(Sounds::readEffect(62)));
     QElapsedTimer bound;
     bound.start();
-    while (monitor->spans(from).isEmpty() && bound.elapsed() < 60000)
-        monitor->waitFor(Rate / 1000);
+    while (monitor->firstLoud(from) < 0 && bound.elapsed() < 60000)
+        monitor->waitFor(1);
+    const qsizetype loud = monitor->firstLoud(from);
+    QVERIFY(loud >= 0);
     player->stop();
     QVERIFY(!player->isPlaying());
-    const auto spans = monitor->heard(from, loudFrames(62));
-    QCOMPARE(spans.size(), 1);
-    QVERIFY2(spans[0].length < loudFrames(62) / 2, qPrintable(QString::number(spans[0].length)));
+    // What the recording had when the stop was made, and a server period in flight.
+    const qsizetype cut = monitor->frames() - loud + swell.rate / 20;
+    QVERIFY2(cut < swell.frames() / 2, "the swell was not heard early enough to be cut");
+    QVERIFY(monitor->waitFor(swell.frames() + swell.rate / 2));
+    const Heard heard = compare(*monitor, from, swell, cut - swell.rate / 20);
+    QVERIFY2(heard.start >= 0 && heard.worstError <= Faithful && heard.loudestOutside <= Silent,
+             qPrintable(heard.describe()));
 }
 
-QTEST_GUILESS_MAIN(TestSoundServer)
+// A stream the server ends is let go of before another is made for its format.
+void TestSoundServer::failedStreamsAreLetGo()
+{
+    const auto streams = [] {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        pactl.waitForFinished(60000);
+        return pactl.readAllStandardOutput().count('\n');
+    };
+    useSink(sinkFor(48000, 2));
+    PulseWavePlayer direct;
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(direct.play(Sounds::readEffect(61)));
+        QTRY_VERIFY_WITH_TIMEOUT(streams() == 1, 60000);
+        QCOMPARE(direct.streamsHeld(), 1);
+        QCOMPARE(QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), qEnvironmentVariable("KVADRIX_KILL_STREAMS")}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(streams() == 0 && !direct.isPlaying(), 60000);
+    }
+    QVERIFY(direct.play(Sounds::readEffect(61)));
+    QCOMPARE(direct.streamsHeld(), 1);
+}
+
+// With the server stopped mid-game, before and after the game lets its connection
+// go, every move is made, a stop returns and the marquee goes on; the server let go
+// on, the effects are heard again.
+void TestSoundServer::aStoppedServerNeverHoldsTheWindow()
+{
+    const pid_t server = pid_t(qEnvironmentVariableIntValue("KVADRIX_SERVER_PID"));
+    QVERIFY(server > 0);
+    monitor.emplace(sinkFor(48000, 2));
+    QVERIFY(monitor->settle() >= 0);
+    auto owned = std::make_unique<PulseWavePlayer>(300);
+    PulseWavePlayer *device = owned.get();
+    Sounds sounds(std::move(owned));
+    QTemporaryDir lock;
+    Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
+    form.Form_Load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.deal(board::NormalLayouts[0]); // the blank in cell 16, tile in cell 12 beside it
+    int moves = 0;
+    const auto move = [&] {
+        const Picture before = form.cell(12)->picture();
+        form.cellMouseDown(moves % 2 ? 16 : 12);
+        ++moves;
+        return form.cell(12)->picture() != before;
+    };
+    const auto marqueeTicks = [&] {
+        const QString caption = form.windowTitle();
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() != caption, 60000);
+    };
+
+    const qsizetype from = monitor->frames();
+    QVERIFY(move());
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->firstLoud(from) >= 0, 60000);
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    {
+        Watchdog watchdog(server);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(move());
+        form.hlp2_Click(); // a stop, then the chirp
+        form.Image35_MouseDown();
+        marqueeTicks();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOpen(), 60000); // let go after a quiet spell
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(move()); // connecting to the stopped server
+        marqueeTicks();
+        sounds.StopSnd();
+        watchdog.finish();
+        QVERIFY2(!watchdog.fired(), "the window thread waited on the stopped server");
+    }
+    QCOMPARE(::kill(server, SIGCONT), 0);
+    const qsizetype resumed = monitor->frames();
+    QTRY_VERIFY_WITH_TIMEOUT((move(), monitor->waitFor(4800), monitor->firstLoud(resumed) >= 0), 60000);
+}
+
+QTEST_MAIN(TestSoundServer)
 #include "tst_soundserver.moc"
