@@ -12,8 +12,10 @@
 SERVER_COMMAND='import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
-s.sendall(sys.argv[2].encode() + b"\nexit\n")
-s.recv(4096)'
+s.sendall(sys.argv[2].encode() + b"\n")
+s.shutdown(socket.SHUT_WR)
+while s.recv(4096):
+    pass'
 
 start_pulseaudio() { # sink name
     start_pulse "$1"
