@@ -214,6 +214,10 @@ void TestInstance::noDescriptorLeftRestsTheSocket()
 {
     const Folder folder;
     RunningGame game(folder.lock());
+    // The sanitizer checks an object's type by reading its memory through a pipe, which
+    // it cannot open once every descriptor is taken; the types met below are checked
+    // here first, while it can.
+    wakesIn(1);
     const int fd = connectTo(folder.socket());
     QVERIFY(fd >= 0);
     QCOMPARE(::send(fd, "show\n", 5, MSG_NOSIGNAL), 5);
@@ -237,6 +241,7 @@ void TestInstance::aFailedSignalfdLeavesTheSignalsOpen()
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, nullptr, &before);
     TerminationSignals::block();
+    { const TerminationSignals checkedFirst([] {}); } // as above, for the sanitizer
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot watch for termination signals"));
     {
         const NoDescriptorLeft exhausted;
