@@ -40,5 +40,11 @@ echo
 echo "== Sound through a null sink"
 SDL_AUDIODRIVER=pulseaudio "$BUILD/bench/sound_bench" || echo "(no sound server)"
 echo
+echo "== A stream of connections to the single-instance socket"
+"$(dirname "$0")/flood.sh" "$BUILD/kvadrix" "$BUILD/tests/flood"
+echo
+echo "== The caption's marquee, stepped as fast as it goes"
+"$BUILD/bench/marquee_bench"
+echo
 echo "== Idle for ${IDLE_SECONDS:=30} s with the marquee running"
 SDL_AUDIODRIVER=pulseaudio "$(dirname "$0")/idle.sh" "$BUILD/kvadrix" "$IDLE_SECONDS"
