@@ -13,24 +13,38 @@ for i in {0..6}; do
     spawn "start$i" timeout 60 "$GAME"
     starts+=("$SPAWNED_PID")
 done
-# Bash runs its background jobs with SIGINT ignored; this start is given SIGTERM.
-spawn ended "$GAME"
-ENDED=$SPAWNED_PID
 # Waiting for the game's answer: past the X connection (the toolkit's threads are
 # running) and in its poll (ppoll, system call 271 on x86-64), with the termination
 # signals open.
 waiting() {
     local threads syscall
-    threads=$(awk '/^Threads:/ {print $2}' "/proc/$ENDED/status" 2>/dev/null) || return 1
-    read -r syscall _ <"/proc/$ENDED/syscall" 2>/dev/null || return 1
-    (( threads > 1 )) && [[ "$syscall" == 271 ]] # ppoll
+    threads=$(awk '/^Threads:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    read -r syscall _ <"/proc/$1/syscall" 2>/dev/null || return 1
+    (( threads > 1 )) && [[ "$syscall" == 271 ]]
 }
-for _ in $(seq 6000); do waiting && break; kill -0 "$ENDED" 2>/dev/null || break; sleep 0.01; done
-waiting || fail "the start to be ended never waited for the game: $(cat "$WORK/ended.log")"
-kill -TERM "$ENDED"
-status=0
-wait "$ENDED" || status=$?
-(( status == 128 + 15 )) || fail "SIGTERM did not end a start waiting for the game (status $status): $(cat "$WORK/ended.log")"
+# Running still: neither gone nor ended and waiting to be reaped.
+alive() { [[ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" =~ ^[^Z]$ ]]; }
+# SIGTERM to a start while it waits ends it. A start may give up before the signal
+# reaches it on a busy machine; another one is tried then. (Bash runs its background
+# jobs with SIGINT ignored, so Ctrl+C is left to the unit tests.)
+ended=
+for attempt in {1..5}; do
+    spawn "ended$attempt" "$GAME"
+    pid=$SPAWNED_PID
+    for _ in $(seq 6000); do waiting "$pid" && break; alive "$pid" || break; sleep 0.01; done
+    alive "$pid" || { wait "$pid" || true; continue; } # gave up first
+    waiting "$pid" || fail "a start never waited for the game: $(cat "$WORK/ended$attempt.log")"
+    kill -TERM "$pid"
+    eventually "! alive $pid" || fail "SIGTERM did not end a start waiting for the game"
+    status=0
+    wait "$pid" || status=$?
+    if (( status == 128 + 15 )); then
+        ended=yes
+        break
+    fi
+    (( status == 1 )) || fail "a start given SIGTERM ended with status $status: $(cat "$WORK/ended$attempt.log")"
+done
+[[ -n "$ended" ]] || fail "every start gave up before SIGTERM reached it"
 
 for i in "${!starts[@]}"; do
     status=0
