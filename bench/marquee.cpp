@@ -1,15 +1,17 @@
-// Marquee benchmark: the window's memory over many steps of the caption's marquee,
-// run faster than its timer, on the X server the environment names. An idle game
-// does nothing else, so what a step keeps is what an idle game grows by.
+// Marquee benchmark: the window's memory over many steps of the caption's marquee on
+// the X server the environment names, its timer run every 5 ms instead of 300 so that
+// hours of an idle game pass in a minute. An idle game does nothing else, so what the
+// steps keep is what an idle game grows by.
 
 #include "sound/Sounds.h"
 #include "window/Form15.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -38,12 +40,11 @@ long uniqueKiB()
     return total;
 }
 
-void step(Form15 &form, int steps)
+void runFor(int ms)
 {
-    for (int i = 0; i < steps; ++i) {
-        form.Timer1_Timer();
-        QCoreApplication::processEvents();
-    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -57,22 +58,25 @@ int main(int argc, char *argv[])
     form.Form_Load();
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
+    auto *marquee = form.findChild<QTimer *>(QStringLiteral("Timer1"));
+    int steps = 0;
+    QObject::connect(marquee, &QTimer::timeout, [&steps] { ++steps; });
+    marquee->setInterval(5);
 
     // Three rounds after a settling one: memory that levels off keeps nothing in the
     // later rounds, a leak keeps the same in each.
-    constexpr int Round = 50000;
-    step(form, Round);
+    constexpr int RoundMs = 15000;
+    runFor(RoundMs);
     std::printf("%-44s %12ld\n", "unique KiB after the settling round", uniqueKiB());
     for (int round = 1; round <= 3; ++round) {
         const long before = uniqueKiB();
-        QElapsedTimer clock;
-        clock.start();
-        step(form, Round);
-        const double micros = double(clock.nsecsElapsed()) / Round / 1000.0;
+        steps = 0;
+        runFor(RoundMs);
         const long kept = uniqueKiB() - before;
-        std::printf("round %d: %-35s %12.2f\n", round, "one step, microseconds", micros);
-        // At 300 ms a step, a round is 4.2 hours of an idle game.
-        std::printf("round %d: %-35s %12.1f\n", round, "unique bytes kept per step", kept * 1024.0 / Round);
+        std::printf("round %d: %-35s %12d\n", round, "marquee steps", steps);
+        std::printf("round %d: %-35s %12.1f\n", round, "unique bytes kept per step", kept * 1024.0 / steps);
+        // At 300 ms a step.
+        std::printf("round %d: %-35s %12.3f\n", round, "as MB an hour of an idle game", kept / 1024.0 / (steps * 0.3 / 3600));
     }
     return 0;
 }

@@ -42,10 +42,10 @@ void setExactCaption(QWidget *window, const QString &caption)
         window->setWindowTitle(titleShownFor(caption));
         return;
     }
-    // Qt would replace an empty title by the application's name, so only non-empty
-    // captions go through it; both properties are then written as they must read.
-    if (!caption.isEmpty())
-        window->setWindowTitle(caption);
+    // Both properties are written here as they must read, and the toolkit is left out:
+    // it would write the application's name for an empty caption, and each title
+    // given to it goes through the X library's text conversion, which keeps a little
+    // memory at every change of a caption that changes every 300 ms.
     if (window->internalWinId() != 0) {
         writeX11Caption(window, connection, static_cast<xcb_window_t>(window->internalWinId()), caption);
         return;
