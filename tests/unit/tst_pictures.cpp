@@ -575,6 +575,8 @@ const struct HostileCase
          return written(d, crafted::rleBmp(4, 16, crafted::rleRows(QByteArray("\0\xfd", 2) + QByteArray(128, '\x21'))));
      },
      Outcome::Refused},
+    {"rle4 bmp the fuzzer found crashing Qt's conversion",
+     [](const QDir &) { return QFINDTESTDATA("../../fuzz/regressions/bmp-rle4-pooled-thread-read.bmp"); }, Outcome::Refused},
     {"rle8 bmp skipping pixels with a delta",
      [](const QDir &d) {
          return written(d, crafted::rleBmp(8, 4, crafted::rleRows(QByteArray("\x64\x01\x00\x02\x10\x00\x54\x02", 8))));
@@ -885,6 +887,17 @@ void TestPictures::decoderSeesOnlyWhatPixelsNeed()
     QCOMPARE(crafted::jpegMarkers(checkedJpeg->forDecoder), crafted::jpegMarkers(jpeg)); // JFIF, tables, frame, scan
     QVERIFY(crafted::jpegMarkers(commented).contains('\xfe'));
     QVERIFY(checkPictureData(jpegWithScans(255), QSize(200, 200))); // 256 scans, the most read
+
+    // A colour profile is handed on whole up to 1 MB, and not at all beyond.
+    const auto profiled = [&](int segments) {
+        QByteArray out = jpeg;
+        for (int i = 0; i < segments; ++i)
+            out = crafted::jpegWithSegment(out, 0xe2, QByteArray("ICC_PROFILE\0", 12) + QByteArray(65000, char(i)));
+        const auto checked = checkPictureData(out, QSize(200, 200));
+        return checked ? crafted::jpegMarkers(checked->forDecoder).count('\xe2') : -1;
+    };
+    QCOMPARE(profiled(16), 16);
+    QCOMPARE(profiled(17), 0);
 
     // A GIF is handed on up to the end of its first frame.
     const QByteArray gif = sampleGif();
