@@ -30,6 +30,9 @@ if [[ "${1:-}" == --test ]]; then
         weston qt6-wayland
         # a screen reader's view over a private AT-SPI bus
         dbus at-spi2-core python3-pyatspi
+        # the Orca screen reader itself, speaking through speech-dispatcher and espeak-ng,
+        # with the desktop's accessibility switches in dconf
+        orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng dconf-cli dconf-service libglib2.0-bin
         # sound through a private sound server
         pulseaudio pulseaudio-utils
         # the installed files and the package

@@ -1,6 +1,7 @@
 #include "about/About.h"
 
 #include "Version.h"
+#include "about/Credits.h"
 #include "art/Art.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCentring.h"
@@ -38,7 +39,7 @@ About::About(QWidget *parent) : QDialog(parent)
     Picture1 = new PictureBox(QStringLiteral("Picture1"), this);
     Picture1->setBackColor(Qt::black);
     Picture1->setGeometry(18, 88, FrameWidth, FrameHeight);
-    Picture1->setAccessibleName(QStringLiteral("Credits"));
+    Picture1->setAccessibleName(QStringLiteral(KVADRIX_CREDIT_LINE)); // the strip's text, read as text
 
     Picture2 = new PictureBox(QStringLiteral("Picture2"), this);
     Picture2->setGeometry(72, 88, FrameWidth, FrameHeight * FrameCount);

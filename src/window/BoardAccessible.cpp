@@ -4,10 +4,43 @@
 #include "window/BoardControls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
 
 #include <algorithm>
 
-BoardAccessible::BoardAccessible(QWidget *board) : QObject(board), board_(board) {}
+namespace {
+
+// A widget's place on the screen in device pixels. Qt keeps a screen's top-left corner
+// the same in both kinds of pixel and scales from there.
+QRect screenRect(const QWidget *widget)
+{
+    const QRect logical(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QScreen *screen = widget->screen();
+    if (!screen)
+        return logical;
+    const qreal scale = screen->devicePixelRatio();
+    const QPointF origin = screen->geometry().topLeft();
+    const QPointF topLeft = origin + (QPointF(logical.topLeft()) - origin) * scale;
+    return QRectF(topLeft, QSizeF(logical.size()) * scale).toAlignedRect();
+}
+
+// The board's widgets as a screen reader finds them, in device pixels.
+class ScreenWidget : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QRect rect() const override { return widget()->isVisible() ? screenRect(widget()) : QRect(); }
+};
+
+} // namespace
+
+BoardAccessible::BoardAccessible(QWidget *board) : QObject(board), board_(board), focus_(board)
+{
+    board->installEventFilter(this);
+}
 
 BoardAccessible *BoardAccessible::of(QObject *widget)
 {
@@ -24,15 +57,104 @@ int BoardAccessible::cellNumber(const QObject *widget) const
     return found == cells_.end() ? 0 : int(found - cells_.begin()) + 1;
 }
 
-class BoardAccessible::Table : public QAccessibleWidget, public QAccessibleTableInterface
+bool BoardAccessible::keyboardHere() const
+{
+    return board_->hasFocus() && board_->isActiveWindow() && !QApplication::activePopupWidget();
+}
+
+void BoardAccessible::tellFocus() const
+{
+    if (!keyboardHere())
+        return; // told when the board takes the keyboard back
+    QAccessibleEvent event(focus_, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void BoardAccessible::focusOn(QWidget *widget)
+{
+    focus_ = widget;
+    tellFocus();
+}
+
+void BoardAccessible::movedInto(int k) { focusOn(cells_[std::size_t(k - 1)]); }
+
+void BoardAccessible::showState(const QString &state)
+{
+    state_ = state;
+    // Before Qt 6.8 the toolkit's description event carries no text, and a reader that
+    // has the board in focus tries to speak what it carries: the event comes while the
+    // focus is elsewhere (a cell, a menu, the whole picture), and the focus then brings
+    // the news.
+    QAccessibleEvent changed(board_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (!state.isEmpty()) {
+        QAccessibleAnnouncementEvent announcement(board_, state);
+        QAccessible::updateAccessibility(&announcement);
+    }
+#endif
+    focusOn(overlay_->isVisible() ? overlay_ : board_);
+}
+
+bool BoardAccessible::eventFilter(QObject *watched, QEvent *event)
+{
+    // The board takes the keyboard back after a menu, a dialog or another window. The
+    // toolkit tells a reader of the board only for some of these; the part in focus
+    // follows, once the toolkit has done.
+    if (watched == board_ && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(this, &BoardAccessible::tellFocus, Qt::QueuedConnection);
+    return false;
+}
+
+// A cell or the whole picture: focusable for a screen reader, which follows the game
+// by them, while the keyboard itself stays with the board.
+class BoardAccessible::Part : public ScreenWidget
 {
 public:
-    explicit Table(const BoardAccessible *board) : QAccessibleWidget(board->board_, QAccessible::Table), board_(board) {}
+    Part(const BoardAccessible *board, QWidget *widget, QAccessible::Role role)
+        : ScreenWidget(widget, role), board_(board)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ScreenWidget::state();
+        state.focusable = true;
+        state.focused = board_->hasFocus(widget());
+        return state;
+    }
+
+protected:
+    const BoardAccessible *board_;
+};
+
+class BoardAccessible::Table : public ScreenWidget, public QAccessibleTableInterface
+{
+public:
+    explicit Table(const BoardAccessible *board) : ScreenWidget(board->board_, QAccessible::Table), board_(board) {}
+
+    // Focused while the board has the keyboard, whichever of its parts is in focus too.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ScreenWidget::state();
+        state.focused = board_->keyboardHere();
+        return state;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        return board_->focus_ != board_->board_ && board_->keyboardHere()
+                   ? QAccessible::queryAccessibleInterface(board_->focus_)
+                   : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Description ? board_->state_ : ScreenWidget::text(t);
+    }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface *>(this)
-                                                   : QAccessibleWidget::interface_cast(type);
+                                                   : ScreenWidget::interface_cast(type);
     }
 
     // The sixteen cells, then the whole picture while it lies over them.
@@ -84,15 +206,15 @@ private:
     const BoardAccessible *board_;
 };
 
-class BoardAccessible::Cell : public QAccessibleWidget, public QAccessibleTableCellInterface
+class BoardAccessible::Cell : public Part, public QAccessibleTableCellInterface
 {
 public:
-    Cell(PictureBox *box, int k) : QAccessibleWidget(box, QAccessible::Cell), box_(box), k_(k) {}
+    Cell(const BoardAccessible *board, PictureBox *box, int k) : Part(board, box, QAccessible::Cell), box_(box), k_(k) {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this)
-                                                       : QAccessibleWidget::interface_cast(type);
+                                                       : Part::interface_cast(type);
     }
 
     QStringList actionNames() const override { return {pressAction()}; }
@@ -128,6 +250,8 @@ QAccessibleInterface *BoardAccessible::factory(const QString &className, QObject
     if (object == board->board_)
         return new Table(board);
     if (const int k = board->cellNumber(object))
-        return new Cell(static_cast<PictureBox *>(object), k);
+        return new Cell(board, static_cast<PictureBox *>(object), k);
+    if (object == board->overlay_)
+        return new Part(board, board->overlay_, QAccessible::Graphic);
     return nullptr;
 }

@@ -200,13 +200,15 @@ void Form15::createControls()
         box->setGeometry(controls::BoardLeft, controls::BoardTop, controls::BoardSize, controls::BoardSize);
         box->setBackColor(back);
         box->setAutoSize(true);
-        box->hide();
         return box;
     };
     image34_ = makeWholePictureBox(QStringLiteral("Image34"), QColor(192, 192, 255));
     image35_ = makeWholePictureBox(QStringLiteral("Image35"), QColor(255, 192, 255));
-    image35_->setAccessibleName(QStringLiteral("Whole picture"));
+    // Handed over first: naming or hiding a widget makes the toolkit ask what it is.
     accessible_->setOverlay(image35_);
+    image35_->setAccessibleName(QStringLiteral("Whole picture"));
+    image34_->hide();
+    image35_->hide();
     connect(image35_, &PictureBox::mouseDown, this, &Form15::Image35_MouseDown);
     makeHolder(controls::FinalPieceHolder, Blue, Picture());
 }
@@ -216,6 +218,7 @@ void Form15::createMenus()
     for (const TopMenu &top : menuTable()) {
         QMenu *menu = menuBar()->addMenu(QString::fromLatin1(top.caption));
         menu->setObjectName(QString::fromLatin1(top.name));
+        menu->setAccessibleName(QString::fromLatin1(top.caption).remove(QLatin1Char('&')));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
         items_.*top.held = menu->menuAction();
         // Once the menu has closed and the bar has done with it, the board takes the
@@ -273,6 +276,24 @@ void Form15::fitMenuBar()
     } while (bar->sizeHint().width() > ClientWidth && --fits >= MinimumMenuPixels);
 }
 
+// When a dialog closes amid keys a screen reader holds up (a typed path's Return), the
+// window system can keep this window as the one with the keyboard while the toolkit
+// has taken its activation away with the dialog, and tells nothing more: the board
+// would never take the keyboard back, and the reader would hear nothing more of the
+// game. The window takes its activation back itself once a dialog is gone.
+void Form15::takeKeyboardBack()
+{
+    if (unloaded_)
+        return;
+    if (!isActiveWindow() && QGuiApplication::focusWindow() == windowHandle()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+    }
+    client_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void Form15::returnKeyboardToBoard()
 {
     if (QApplication::activePopupWidget())
@@ -326,6 +347,7 @@ void Form15::Form_Load()
     if (firstRun)
         LayoutIndex = board::firstLayoutIndex(random_() / 4294967296.0);
     deal(board::NormalLayouts.at(static_cast<std::size_t>(LayoutIndex)));
+    announce(QString());
 }
 
 void Form15::centreOnScreen()
@@ -374,7 +396,7 @@ void Form15::nameCell(int k)
 }
 
 // A screen reader hears the board's state change through its description.
-void Form15::announce(const QString &state) { client_->setAccessibleDescription(state); }
+void Form15::announce(const QString &state) { accessible_->showState(state); }
 
 void Form15::DrawPreview()
 {
@@ -414,6 +436,7 @@ void Form15::moveTile(int k)
         cell(slide->to)->setPicture(cell(slide->from)->picture());
         cell(slide->from)->setPicture(holder(controls::BlankHolder)->picture());
         std::swap(layout[std::size_t(slide->to - 1)], layout[std::size_t(slide->from - 1)]);
+        accessible_->movedInto(slide->to); // a screen reader says the tile that moved
         sounds_.PlaySnd(61, Sounds::Yield::AllButUserInput);
         if (unloaded_)
             return;
@@ -451,7 +474,6 @@ void Form15::nor_Click()
     items_.hlp->setEnabled(true);
     items_.ng->setEnabled(false);
     setCellsEnabled(true);
-    announce(QString());
     sounds_.PlaySnd(62);
 }
 
@@ -493,8 +515,11 @@ void Form15::ex_Click() { close(); }
 
 void Form15::abo_Click()
 {
-    About about(this); // transient for the main window, so the manager keeps them together
-    about.exec();
+    {
+        About about(this); // transient for the main window, so the manager keeps them together
+        about.exec();
+    }
+    takeKeyboardBack();
 }
 
 void Form15::op_Click()
@@ -502,6 +527,7 @@ void Form15::op_Click()
     const bool restoring = RestoreMark == 5;
     if (!restoring) {
         const std::optional<QString> file = CommonDialog1.chooseExistingFile(this, PictureFilter);
+        takeKeyboardBack();
         if (!file)
             return; // cancelled
         // The size comes from the file's checked header: a picture of another size
@@ -556,8 +582,11 @@ void Form15::showSizeWarning()
     }
     QString shown = SizeWarningText;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, SizeWarningTitle, shown, QMessageBox::Ok, this);
-    box.exec();
+    {
+        QMessageBox box(QMessageBox::Critical, SizeWarningTitle, shown, QMessageBox::Ok, this);
+        box.exec();
+    }
+    takeKeyboardBack();
 }
 
 void Form15::Timer1_Timer()

@@ -95,6 +95,7 @@ private:
     void createMenus();
     void fitMenuBar();
     void returnKeyboardToBoard();
+    void takeKeyboardBack();
     void setCaption(const QString &caption);
     void setCellsEnabled(bool enabled);
     void centreOnScreen();

@@ -43,3 +43,11 @@ QIcon MenuBarStyle::standardIcon(StandardPixmap icon, const QStyleOption *option
         return chevron();
     return QProxyStyle::standardIcon(icon, option, widget);
 }
+
+int MenuBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                            QStyleHintReturn *returnData) const
+{
+    if (hint == SH_Menu_AllowActiveAndDisabled)
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

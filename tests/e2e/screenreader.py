@@ -2,7 +2,8 @@
 
 screenreader.py board BOARD PRESSES: checks the 4 x 4 table and its cells against
 BOARD (as the screen shows it), plays PRESSES by the cells' Press actions and waits
-to hear the solve. screenreader.py activate MENU ENTRY: activates a menu entry by its
+to hear the solve. screenreader.py extents SCALE WINDOW_X CLIENT_Y: checks the cells'
+places on the screen. screenreader.py activate MENU ENTRY: activates a menu entry by its
 action, as a screen reader does, and checks that the reply comes while the dialog it
 opens is up. screenreader.py about: checks the open About box.
 """
@@ -131,11 +132,27 @@ def about_mode():
         fail("the About box's logo has no name")
     if find(about, lambda n: n.name == "kvadrix.example") is None:
         fail("the address is not read as the address alone")
-    if find(about, lambda n: n.name == "Credits") is None:
-        fail("the credit strip has no name")
+    if find(about, lambda n: n.name == "(C) 2026 THE KVADRIX DEVELOPERS") is None:
+        fail("the credit strip does not read as its credit line")
 
 
-if sys.argv[1] == "board":
+def extents_mode(scale, window_x, client_y):
+    """Each cell's place on the screen, in the screen's pixels, at a scale factor."""
+    board = find(game(), lambda n: n.getRole() == pyatspi.ROLE_TABLE)
+    table = board.queryTable()
+    for k in range(16):
+        cell = table.getAccessibleAt(k // 4, k % 4)
+        box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        expected = (window_x + (8 + 50 * (k % 4)) * scale, client_y + (8 + 50 * (k // 4)) * scale, 50 * scale)
+        if max(abs(box.x - expected[0]), abs(box.y - expected[1]),
+               abs(box.width - expected[2]), abs(box.height - expected[2])) > 1:
+            fail("at scale %s cell %d lies at %s, the screen shows it at %s"
+                 % (scale, k + 1, (box.x, box.y, box.width, box.height), expected))
+
+
+if sys.argv[1] == "extents":
+    extents_mode(float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
+elif sys.argv[1] == "board":
     board_mode(sys.argv[2], sys.argv[3].split())
 elif sys.argv[1] == "activate":
     activate_mode(sys.argv[2], sys.argv[3])

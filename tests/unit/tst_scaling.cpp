@@ -8,6 +8,7 @@
 #include "art/Art.h"
 #include "pictures/Pieces.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ private slots:
     void wholePictureIsMadeOfTheSharperKeys();
     void playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys();
     void aboutBoxShowsTheSharperLogoAndStrip();
+    void screenReaderPlacesInDevicePixels();
 };
 
 void TestScaling::sharperDrawingsAreMadeOnlyWhenADeviceNeedsThem()
@@ -183,6 +185,24 @@ void TestScaling::aboutBoxShowsTheSharperLogoAndStrip()
     const QImage frame = rgb32(about.findChild<PictureBox *>(QStringLiteral("Picture1"))->grab().toImage());
     const int w = About::FrameWidth * 2, h = About::FrameHeight * 2;
     QCOMPARE(frame, sharperArt(QStringLiteral("filmstrip")).copy(0, h, w, h));
+}
+
+// Assistive tools (a magnifier, a screen reader's mouse review) take places on the
+// screen in the screen's own pixels.
+void TestScaling::screenReaderPlacesInDevicePixels()
+{
+    GameFixture g;
+    const QPoint origin = g.form->screen()->geometry().topLeft();
+    const auto devicePixels = [&](QWidget *widget) {
+        const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
+        return QRect(origin + (logical - origin) * ScreenRatio, widget->size() * ScreenRatio);
+    };
+    for (int k : {1, 6, 16}) {
+        QWidget *cell = g.form->cell(k);
+        QCOMPARE(QAccessible::queryAccessibleInterface(cell)->rect(), devicePixels(cell));
+    }
+    QWidget *board = g.form->cell(1)->parentWidget();
+    QCOMPARE(QAccessible::queryAccessibleInterface(board)->rect(), devicePixels(board));
 }
 
 int main(int argc, char *argv[])

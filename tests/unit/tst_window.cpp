@@ -7,11 +7,13 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <cstring>
@@ -92,6 +94,8 @@ private slots:
     void lockWithoutARuntimeFolderIsInAPrivateOne();
     void silentConnectionsNeverHoldTheGameUp();
     void accessibleNamesFollowTheTiles();
+    void screenReaderFocusFollowsTheGame();
+    void greyedEntriesAreReachedButNeverChosen();
 };
 
 void TestWindow::windowAtStartUp()
@@ -821,6 +825,94 @@ void TestWindow::accessibleNamesFollowTheTiles()
     QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(g.form->menuBar());
     QCOMPARE(bar->childCount(), 4);
     QCOMPARE(bar->child(1)->text(QAccessible::Name), QStringLiteral("New game"));
+}
+
+// The keyboard stays with the board; a screen reader sees the focus on what changed
+// last, and each part says whether it has it.
+void TestWindow::screenReaderFocusFollowsTheGame()
+{
+    GameFixture g;
+    g.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.form.get()));
+    QWidget *board = g.form->cell(1)->parentWidget();
+    QVERIFY(board->hasFocus());
+    const auto state = [](QObject *object) { return QAccessible::queryAccessibleInterface(object)->state(); };
+    const auto focusedParts = [&] {
+        QStringList parts;
+        for (int k = 1; k <= 16; ++k)
+            if (state(g.form->cell(k)).focused)
+                parts << QString::number(k);
+        if (state(g.form->image35()).focused)
+            parts << QStringLiteral("whole picture");
+        return parts.join(QLatin1Char(' '));
+    };
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(board);
+    QCOMPARE(focusedParts(), QString()); // the board itself at a deal
+    QVERIFY(state(board).focused);
+
+    g.form->deal(layoutWithBlankAt(6));
+    g.click(2); // the tile of cell 2 slides down into cell 6
+    QCOMPARE(focusedParts(), QStringLiteral("6"));
+    QVERIFY(state(g.form->cell(2)).focusable);
+    QVERIFY(state(board).focused);
+    QCOMPARE(table->focusChild(), QAccessible::queryAccessibleInterface(g.form->cell(6)));
+    g.click(1);
+    QCOMPARE(focusedParts(), QStringLiteral("2"));
+    g.click(16); // not next to the blank: nothing moves, the focus stays
+    QCOMPARE(focusedParts(), QStringLiteral("2"));
+
+    solve(g);
+    QCOMPARE(focusedParts(), QString());
+    QCOMPARE(table->text(QAccessible::Description), QStringLiteral("Solved"));
+    QCOMPARE(table->focusChild(), nullptr);
+    g.trigger("nor");
+    QCOMPARE(table->text(QAccessible::Description), QString());
+    g.trigger("hlp2");
+    QCOMPARE(focusedParts(), QStringLiteral("whole picture"));
+    QCOMPARE(table->text(QAccessible::Description), QStringLiteral("Whole picture shown"));
+    g.clickAt(g.form->cell(6)->mapTo(g.form.get(), QPoint(25, 25)));
+    QCOMPARE(focusedParts(), QString());
+
+    // Without the keyboard nothing is focused; the moved tile's cell is once the board
+    // has the keyboard again.
+    g.form->deal(layoutWithBlankAt(6));
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QAccessible::queryAccessibleInterface(g.form->cell(2))->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QCOMPARE(focusedParts(), QString());
+    QVERIFY(!state(board).focused);
+    elsewhere.hide();
+    g.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.form.get()));
+    QCOMPARE(focusedParts(), QStringLiteral("6"));
+}
+
+// A greyed entry is reached with the arrow keys, so that a screen reader names it and
+// says it is unavailable, and Return on it does nothing.
+void TestWindow::greyedEntriesAreReachedButNeverChosen()
+{
+    GameFixture g;
+    g.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.form.get()));
+    QVERIFY(!g.enabled("rfr"));
+    const board::Layout dealt = g.boardState();
+    QTest::keyClick(g.form.get(), Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu->accessibleName(), QStringLiteral("Puzzle"));
+    QCOMPARE(menu->activeAction(), g.action("op"));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction(), g.action("rfr"));
+    QSignalSpy chosen(g.action("rfr"), &QAction::triggered);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(!g.enabled("rfr"));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(g.boardState(), dealt);
 }
 
 QTEST_MAIN(TestWindow)

@@ -2,6 +2,7 @@
 // code, so running it again gives the same bytes.
 //   artgen ART_FOLDER PUZZLES_FOLDER
 
+#include "about/Credits.h"
 #include "Glyphs.h"
 #include "Samples.h"
 #include "Writers.h"
@@ -247,7 +248,7 @@ void fillUnit(QImage &image, QPoint unit, int scale, uchar colour)
 // max(0, k - 7) up to k - 1 and frame 37 only the last of the 31.
 QImage filmStrip(int scale)
 {
-    const QString line = QStringLiteral("(C) 2026 THE KVADRIX DEVELOPERS");
+    const QString line = QStringLiteral(KVADRIX_CREDIT_LINE);
     constexpr uchar Black = 0, Navy = 4, Blue = 12;
     constexpr int Width = 178, Height = 11, Frames = 38, Run = 7;
     QImage strip(Width * scale, Height * Frames * scale, QImage::Format_Indexed8);

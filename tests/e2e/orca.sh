@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# A blind player's game with the Orca screen reader itself, judged by what Orca says:
+# the opening board, every move as the tile that moved, the solve, the board read
+# back by flat review and where-am-I, greyed entries heard as unavailable, and the
+# focus back on the board after every dialog and menu. Keys are held as a hand
+# holds them.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/orca-lib.sh"
+BOARDTOOL=${2:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
+ART=${3:?usage: $0 KVADRIX BOARDTOOL ART_FOLDER}
+start_orca_desktop
+start_orca
+mark_speech
+start_game
+expect_spoken '^Kvadrix frame' "the window"
+expect_spoken '^Board' "the board at start-up"
+
+# Where the game is for Orca: the last cell it spoke of, as where-am-I tells it.
+where_am_i() { # pattern what
+    mark_speech
+    press KP_Enter
+    expect_spoken "$1" "$2"
+}
+
+# The arrow that slides cell $1's tile into the blank at $2.
+arrow_for() {
+    case $(($2 - $1)) in
+        -4) echo Up ;;
+        4) echo Down ;;
+        -1) echo Left ;;
+        1) echo Right ;;
+        *) fail "cell $1 is not next to the blank in $2" ;;
+    esac
+}
+
+eventually 'read_board; [[ -n "$PRESSES" ]]' || fail "cannot read a solvable board: $BOARD"
+read -r -a tiles <<<"$BOARD"
+blank=16
+for ((k = 1; k <= 16; k++)); do
+    [[ "${tiles[k - 1]}" == 0 ]] && blank=$k
+done
+read -r -a presses <<<"$PRESSES"
+moves=0
+for cell in "${presses[@]}"; do
+    tile=${tiles[cell - 1]}
+    mark_speech
+    press "$(arrow_for "$cell" "$blank")"
+    tiles[blank - 1]=$tile
+    tiles[cell - 1]=0
+    # A move into another row is read with its whole row, as Orca reads GUI tables;
+    # the solving move is heard as the solve.
+    if ((moves + 1 < ${#presses[@]})); then
+        expect_spoken "^Tile $tile\.?$" "move $((moves + 1)), tile $tile into cell $blank"
+    fi
+    moved_into=$blank
+    blank=$cell
+    moves=$((moves + 1))
+    if ((moves == 10)); then
+        # After ten moves the review reads the board as it is, not as it was dealt.
+        where_am_i "^column $(((moved_into - 1) % 4 + 1)) of 4 row $(((moved_into - 1) / 4 + 1)) of 4" "where am I after ten moves"
+        spoken | grep -qx "Tile $tile\.\?" || fail "where am I did not name tile $tile: $(spoken | paste -sd'|')"
+    fi
+done
+expect_spoken '^Solved' "the solving move"
+eventually "board_is '$SOLVED'" || fail "the board is not solved: $BOARD"
+
+# Flat review, a line of the board at a time, from the top: the solved board.
+mark_speech
+press KP_Up
+expect_spoken 'Tile 1 Tile 2 Tile 3 Tile 4' "the first row by flat review"
+where_am_i '^table with 4 rows 4 columns\.? Solved' "where am I on the solved board"
+
+# Greyed menus and entries are reached and heard as unavailable, and do nothing.
+mark_speech
+press alt+w n
+expect_spoken '^Board' "the board after a new game"
+eventually '! board_is "$SOLVED"' || fail "New game dealt no new board"
+mark_speech
+press alt+p Down
+expect_spoken '^Close grayed' "the greyed Close entry"
+dealt=$BOARD
+press Return Escape
+expect_spoken '^Board' "the board after leaving the menu"
+board_is "$dealt" || fail "the greyed Close did something: $BOARD"
+
+# Every dialog gives the focus back to the board; where-am-I finds it.
+back_on_board() { # what
+    expect_spoken '^Board' "the board after $1"
+    where_am_i '^(Board|table)' "where am I after $1"
+}
+mark_speech
+press alt+h a
+expect_spoken '^Kvadrix - Version .* dialog' "the About box"
+# Flat review reads the About box line by line, the credit line among them.
+press KP_Home KP_Home KP_Home
+expect_spoken '\(C\) 2026 THE KVADRIX DEVELOPERS' "the credit line by flat review"
+mark_speech
+press Return
+back_on_board "the About box"
+
+mark_speech
+press alt+h l
+expect_spoken '^Whole picture' "the Help overlay"
+mark_speech
+press Escape
+back_on_board "the Help overlay"
+
+convert -size 200x200 xc:'rgb(200,40,40)' "BMP3:$WORK/red.bmp"
+convert -size 120x80 xc:'rgb(40,200,40)' "$WORK/small.jpg"
+open_typed() { # path
+    mark_speech
+    press alt+p o
+    expect_spoken '^File name' "the Open dialog"
+    xdotool type --delay 60 "$1"
+    mark_speech
+    press Return
+}
+open_typed "$WORK/red.bmp"
+back_on_board "opening a picture by its typed path"
+eventually 'screenshot; [[ "$(pixel 33 33)" == "200,40,40" ]]' || fail "the typed picture did not open"
+open_typed "$WORK/small.jpg"
+expect_spoken '^alert Warning!!!' "the size warning"
+mark_speech
+press Return
+back_on_board "the size warning"
+mark_speech
+press alt+p c
+back_on_board "Close"
+kill -0 "$GAME_PID" || fail "the game ended: $(cat "$WORK/game.log")"
+pass e2e_orca
