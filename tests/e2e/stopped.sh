@@ -14,13 +14,17 @@ for i in {0..6}; do
     starts+=("$SPAWNED_PID")
 done
 # Waiting for the game's answer: past the X connection (the toolkit's threads are
-# running) and in its poll (ppoll, system call 271 on x86-64), with the termination
-# signals open.
+# running) and in its poll (ppoll), with the termination signals open.
+case $(uname -m) in
+    x86_64) PPOLL=271 ;;
+    aarch64) PPOLL=73 ;;
+    *) echo "e2e_stopped: no ppoll number known for $(uname -m)" >&2; exit 1 ;;
+esac
 waiting() {
     local threads syscall
     threads=$(awk '/^Threads:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
     read -r syscall _ <"/proc/$1/syscall" 2>/dev/null || return 1
-    (( threads > 1 )) && [[ "$syscall" == 271 ]]
+    (( threads > 1 )) && [[ "$syscall" == "$PPOLL" ]]
 }
 # Running still: neither gone nor ended and waiting to be reaped.
 alive() { [[ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" =~ ^[^Z]$ ]]; }
