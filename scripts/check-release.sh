@@ -9,7 +9,7 @@
 #     sudo scripts/check-release.sh bookworm|trixie
 #
 # The bare root is made once and kept in $ROOTS/RELEASE.base (and the packages
-# downloaded in $ROOTS/debs); every check runs in a fresh copy-on-write layer over it,
+# downloaded in $ROOTS/RELEASE.debs); every check runs in a fresh copy-on-write layer over it,
 # thrown away afterwards unless KEEP_ROOT=1. MIRROR overrides the archive.
 set -euo pipefail
 
@@ -29,11 +29,12 @@ MIRROR=${MIRROR:-http://deb.debian.org/debian/}
 SECURITY=${SECURITY:-http://deb.debian.org/debian-security/}
 
 BASE="$ROOTS/$RELEASE.base"
-mkdir -p "$ROOTS/debs"
+DEBS="$ROOTS/$RELEASE.debs" # a release's own: apt locks it while it installs
+mkdir -p "$DEBS"
 if [[ ! -e "$BASE/.complete" ]]; then
     rm -rf "$BASE"
     echo "== debootstrap $RELEASE from $MIRROR"
-    debootstrap --variant=minbase --cache-dir="$ROOTS/debs" "$RELEASE" "$BASE" "$MIRROR" >"$ROOTS/$RELEASE.debootstrap.log"
+    debootstrap --variant=minbase --cache-dir="$DEBS" "$RELEASE" "$BASE" "$MIRROR" >"$ROOTS/$RELEASE.debootstrap.log"
     touch "$BASE/.complete"
 fi
 
@@ -68,7 +69,7 @@ mount_in devpts devpts "$ROOT/dev/pts" newinstance,ptmxmode=0666
 mount_in tmpfs shm "$ROOT/dev/shm" mode=1777
 mount_in tmpfs tmp "$ROOT/tmp" mode=1777
 mount_in tmpfs run "$ROOT/run" mode=0755
-mount --bind "$ROOTS/debs" "$ROOT/var/cache/apt/archives" && mounted+=("$ROOT/var/cache/apt/archives")
+mount --bind "$DEBS" "$ROOT/var/cache/apt/archives" && mounted+=("$ROOT/var/cache/apt/archives")
 
 cat >"$ROOT/etc/apt/sources.list" <<EOF
 deb $MIRROR $RELEASE main

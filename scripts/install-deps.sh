@@ -34,7 +34,7 @@ if [[ "${1:-}" == --test ]]; then
         # with the desktop's accessibility switches in dconf
         orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng dconf-cli dconf-service libglib2.0-bin
         # sound through a private sound server
-        pulseaudio pulseaudio-utils
+        pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse
         # the installed files and the package
         appstream desktop-file-utils lintian man-db
         # sanitizers and the fuzzer
