@@ -41,9 +41,13 @@ std::optional<Slide> press(const Layout &board, int cell)
 int cellSlidingTowards(const Layout &board, Direction direction)
 {
     const auto blankAt = std::find(board.begin(), board.end(), Blank);
-    if (blankAt == board.end())
+    return cellSlidingTowards(blankAt == board.end() ? 0 : int(blankAt - board.begin()) + 1, direction);
+}
+
+int cellSlidingTowards(int blank, Direction direction)
+{
+    if (blank == 0)
         return 0;
-    const int blank = int(blankAt - board.begin()) + 1;
     const int row = rowOf(blank), column = columnOf(blank);
     // A tile moving up comes from below the blank, and so on.
     switch (direction) {

@@ -47,6 +47,8 @@ std::optional<Slide> press(const Layout &board, int cell);
 // neighbour on the other side. 0 when the blank has none there.
 enum class Direction { Up, Down, Left, Right };
 int cellSlidingTowards(const Layout &board, Direction direction);
+// The same for the blank in cell `blank`; 0 for no blank (0).
+int cellSlidingTowards(int blank, Direction direction);
 
 // Cells 1 to 15 hold tiles 1 to 15; cell 16 is never looked at.
 bool isSolved(const Layout &board);

@@ -381,6 +381,17 @@ board::Layout Form15::readBoard() const
     return state;
 }
 
+// The cell that shows the blank, 0 for none: where a key slides a tile to, found
+// without reading the whole board, which the move then reads.
+int Form15::blankCell() const
+{
+    const Picture blank = holder(controls::BlankHolder)->picture();
+    for (int k = 1; k <= board::CellCount; ++k)
+        if (cell(k)->picture() == blank)
+            return k;
+    return 0;
+}
+
 // What a screen reader says of a cell: the tile it holds.
 void Form15::nameCell(int k)
 {
@@ -630,7 +641,7 @@ void Form15::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (plain && direction) {
-        if (const int k = board::cellSlidingTowards(readBoard(), *direction); k != 0)
+        if (const int k = board::cellSlidingTowards(blankCell(), *direction); k != 0)
             cellMouseDown(k);
         return;
     }

@@ -101,6 +101,7 @@ private:
     void centreOnScreen();
     void moveTile(int k);
     int shownBy(int k) const;
+    int blankCell() const;
     void nameCell(int k);
     void announce(const QString &state);
     void DrawPreview();
