@@ -3,8 +3,7 @@
 // hours of an idle game pass in a minute. An idle game does nothing else, so what the
 // steps keep is what an idle game grows by.
 
-#include "sound/Sounds.h"
-#include "window/Form15.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,16 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentPlayer : public WavePlayer
-{
-public:
-    bool isPlaying() override { return false; }
-    void stop() override {}
-
-protected:
-    bool start(QByteArrayView) override { return true; }
-};
 
 // Unique set size: the pages of the process's own, in KiB.
 long uniqueKiB()
@@ -52,12 +41,8 @@ void runFor(int ms)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QTemporaryDir lock;
-    Sounds sounds(std::make_unique<SilentPlayer>());
-    Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
-    form.Form_Load();
-    form.show();
-    (void)QTest::qWaitForWindowExposed(&form);
+    BenchWindow window;
+    Form15 &form = window.form;
     auto *marquee = form.findChild<QTimer *>(QStringLiteral("Timer1"));
     int steps = 0;
     QObject::connect(marquee, &QTimer::timeout, [&steps] { ++steps; });

@@ -1,12 +1,10 @@
 // Move benchmark: what one move costs in the handler, how much of the window it
 // repaints and how many pixels it copies. Runs on any Qt platform.
 
-#include "SilentPlayer.h"
+#include "BenchWindow.h"
 
 #include "board/Board.h"
-#include "sound/Sounds.h"
 #include "toolkit/PictureBox.h"
-#include "window/Form15.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,12 +41,8 @@ protected:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QTemporaryDir lock;
-    Sounds sounds(std::make_unique<SilentPlayer>());
-    Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
-    form.Form_Load();
-    form.show();
-    (void)QTest::qWaitForWindowExposed(&form);
+    BenchWindow window;
+    Form15 &form = window.form;
     form.deal(board::NormalLayouts[0]); // blank in cell 16; cells 12 and 16 trade places
 
     std::set<qint64> holderImages;

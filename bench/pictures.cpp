@@ -4,11 +4,9 @@
 // Budget: under 1 s of CPU and under 50 MB for every file. Then what the game keeps
 // of a thousand pictures opened through its Open dialog, which should be nothing.
 
+#include "BenchWindow.h"
 #include "CraftedPictures.h"
-#include "SilentPlayer.h"
 #include "pictures/PictureFile.h"
-#include "sound/Sounds.h"
-#include "window/Form15.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,12 +119,8 @@ qint64 heapBytes() { return qint64(mallinfo2().uordblks); }
 // dialog as a player would, and prints what the heap and the resident memory kept.
 void openedManyTimes(const QString &file, int times)
 {
-    QTemporaryDir lock;
-    Sounds sounds(std::make_unique<SilentPlayer>());
-    Form15 form(sounds, lock.filePath(QStringLiteral("lock")));
-    form.Form_Load();
-    form.show();
-    (void)QTest::qWaitForWindowExposed(&form);
+    BenchWindow window;
+    Form15 &form = window.form;
     auto *open = form.findChild<QAction *>(QStringLiteral("op"));
     const auto openOnce = [&] {
         bool answered = false;
