@@ -89,15 +89,6 @@ bool askedToShow(const QString &lock)
     return answered.get();
 }
 
-// The sanitizers' check of an object's type opens a pipe of its own, which fails
-// without a descriptor to spare and then reports every object as of a wrong type:
-// tests that run out of descriptors are left to the normal build.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool SanitizersNeedDescriptors = true;
-#else
-constexpr bool SanitizersNeedDescriptors = false;
-#endif
-
 // While it lives, the process has no descriptor to spare.
 class NoDescriptorLeft
 {
@@ -221,8 +212,6 @@ void TestInstance::aGameThatLostItsLockLeavesTheNextGamesSocket()
 // request is answered once descriptors are free again.
 void TestInstance::noDescriptorLeftRestsTheSocket()
 {
-    if (SanitizersNeedDescriptors)
-        QSKIP("the sanitizers need descriptors of their own");
     const Folder folder;
     RunningGame game(folder.lock());
     // The sanitizer checks an object's type by reading its memory through a pipe, which
@@ -249,8 +238,6 @@ void TestInstance::noDescriptorLeftRestsTheSocket()
 // Without a signalfd the termination signals must still end the program.
 void TestInstance::aFailedSignalfdLeavesTheSignalsOpen()
 {
-    if (SanitizersNeedDescriptors)
-        QSKIP("the sanitizers need descriptors of their own");
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, nullptr, &before);
     TerminationSignals::block();
