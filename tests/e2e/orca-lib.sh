@@ -59,9 +59,14 @@ CONF
 # into the log as it comes.
 start_orca() {
     ORCA_LOG="$WORK/orca.log"
-    if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    # One Orca test at a time on the machine, however the tests are run; the lock goes
+    # with the last process holding it, Orca's own included. Fifteen minutes are only
+    # the bound after which another test counts as stuck.
+    local lock
+    exec {lock}>"/tmp/kvadrix-orca-$(id -u).lock"
+    flock -w 900 "$lock" || fail "another Orca test has run for fifteen minutes"
+    eventually '! pgrep -u "$(id -u)" -x orca >/dev/null' 60 ||
         fail "another Orca of this user runs on the machine; Orca allows one"
-    fi
     spawn orca-terminal script -qfec "exec orca --debug-file=/dev/stdout" "$ORCA_LOG"
     local terminal=$SPAWNED_PID
     eventually 'grep -q "SPEECH OUTPUT" "$ORCA_LOG" 2>/dev/null' 60 ||
