@@ -62,7 +62,6 @@ mount_in() { # TYPE SOURCE TARGET [OPTIONS]
 }
 mkdir -p "$RUN/upper" "$RUN/work"
 mount_in overlay overlay "$ROOT" "lowerdir=$BASE,upperdir=$RUN/upper,workdir=$RUN/work"
-mount_in proc proc "$ROOT/proc"
 mount_in sysfs sysfs "$ROOT/sys"
 mount_in devtmpfs udev "$ROOT/dev"
 mount_in devpts devpts "$ROOT/dev/pts" newinstance,ptmxmode=0666
@@ -79,8 +78,11 @@ EOF
 # The commit under test, and nothing else of this machine's.
 git -C "$SOURCE" bundle create "$ROOT/tmp/kvadrix.bundle" HEAD 2>/dev/null
 
-inside() { chroot "$ROOT" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 TERM=dumb "$@"; }
+# Each step in a process namespace of its own, with its own /proc: what runs on this
+# machine stays out of sight (a test that looks for another screen reader of its user,
+# say), and whatever the step leaves running ends with it.
+inside() { unshare --pid --fork --kill-child --mount-proc="$ROOT/proc" chroot "$ROOT" /usr/bin/env -i \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb "$@"; }
 step() { echo "== $RELEASE: $*"; }
 
 step "what the README asks for first: make and git"
