@@ -33,8 +33,9 @@ if [[ "${1:-}" == --test ]]; then
         # the Orca screen reader itself, speaking through speech-dispatcher and espeak-ng,
         # with the desktop's accessibility switches in dconf
         orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng dconf-cli dconf-service libglib2.0-bin
-        # sound through a private sound server
-        pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse
+        # sound through private sound servers: PulseAudio, and PipeWire as Debian's
+        # desktops run it (pw-dump and pw-cli come with pipewire-bin)
+        pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
         # the installed files and the package
         appstream desktop-file-utils lintian man-db
         # sanitizers and the fuzzer
@@ -84,5 +85,13 @@ for choice in "${missing[@]}"; do
     echo "$0: no release of Debian that this machine's apt knows offers ${names[*]}" >&2
     exit 1
 done
+# Sound servers enable their per-user units for every user as they are installed;
+# the tests start them by hand, so whatever the install enabled is disabled again and
+# nobody's login is changed.
+user_units() { find /etc/systemd/user -type l -printf '%l\n' 2>/dev/null | xargs -r -n1 basename | sort -u; }
+units_before=$(user_units)
 echo "Installing: ${chosen[*]}"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${chosen[@]}"
+enabled=$(comm -13 <(echo "$units_before") <(user_units))
+# shellcheck disable=SC2086
+[[ -z "$enabled" ]] || "${sudo[@]}" systemctl --global disable --quiet $enabled
