@@ -1,5 +1,6 @@
 #include "GameFixture.h"
 
+#include "sound/DevicePlayer.h"
 #include "sound/SdlWavePlayer.h"
 #include "sound/Sounds.h"
 
@@ -97,6 +98,43 @@ void playThroughDisk(qint16 id, const QString &file, DiskRun &run)
     run.capture = readCapture(file);
 }
 
+// A device that can go away or refuse to open, counting what was done to it.
+class FakeDevice : public DevicePlayer
+{
+public:
+    FakeDevice() : DevicePlayer(60000) {}
+    bool there = true;  // the open device still answers
+    bool opens = true;  // opening succeeds
+    int opened = 0, closed = 0;
+
+    bool isOpen() const override { return open_; }
+    void stop() override { silenced(); }
+
+protected:
+    bool start(QByteArrayView) override
+    {
+        if (!prepare())
+            return false;
+        started(std::chrono::minutes(1));
+        return true;
+    }
+    bool isStillThere() override { return there; }
+    bool openDevice() override
+    {
+        ++opened;
+        open_ = opens;
+        return opens;
+    }
+    void closeDevice() override
+    {
+        ++closed;
+        open_ = false;
+    }
+
+private:
+    bool open_ = false;
+};
+
 } // namespace
 
 class TestSounds : public QObject
@@ -112,6 +150,9 @@ private slots:
     void sdlPlaysEachEffectWhole_data();
     void sdlPlaysEachEffectWhole();
     void quietDeviceIsReleasedAndReopened();
+    void sdlStopSilencesAtOnce();
+    void goneDeviceIsOpenedAfresh();
+    void failedOpenIsRetriedAfterAPause();
     void noDeviceMeansSilence();
 };
 
@@ -269,6 +310,62 @@ void TestSounds::quietDeviceIsReleasedAndReopened()
     sounds.PlaySnd(64);
     QVERIFY(device->isOpen());
     QCOMPARE(sounds.soundBuffer(), Sounds::readEffect(64));
+}
+
+// Stopped while the swell plays, the device is fed nothing but silence from then on.
+void TestSounds::sdlStopSilencesAtOnce()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("device.raw"));
+    const Setting driver("SDL_AUDIODRIVER", "disk");
+    const Setting output("SDL_DISKAUDIOFILE", QFile::encodeName(file));
+    qint64 stoppedAt = 0;
+    int buffer = 0;
+    {
+        SdlWavePlayer device;
+        QVERIFY(device.prepare());
+        buffer = device.deviceSpec().samples;
+        QVERIFY(device.play(Sounds::readEffect(62)));
+        QTRY_VERIFY_WITH_TIMEOUT(device.framesTaken() >= 4 * buffer, 60000);
+        device.stop();
+        stoppedAt = device.framesTaken();
+        QVERIFY(stoppedAt < device.lastEffectFrames() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(device.framesTaken() >= stoppedAt + 4 * buffer, 60000);
+    }
+    const Samples capture = readCapture(file);
+    QVERIFY(qsizetype(capture.size()) >= (stoppedAt + 4 * buffer) * 2);
+    QVERIFY(std::any_of(capture.begin(), capture.begin() + stoppedAt * 2, [](qint16 s) { return s != 0; }));
+    QVERIFY(std::all_of(capture.begin() + stoppedAt * 2, capture.end(), [](qint16 s) { return s == 0; }));
+}
+
+// A device that went away (a sound card unplugged, a server restarted) is closed and
+// opened afresh on the next sound, which plays; what played on it is over.
+void TestSounds::goneDeviceIsOpenedAfresh()
+{
+    FakeDevice device;
+    QVERIFY(device.play(Sounds::readEffect(62)));
+    QCOMPARE(device.opened, 1);
+    device.there = false;
+    QVERIFY(device.prepare());
+    QCOMPARE(device.closed, 1);
+    QCOMPARE(device.opened, 2);
+    QVERIFY(!device.isPlaying());
+    device.there = true;
+    QVERIFY(device.play(Sounds::readEffect(61)));
+    QCOMPARE(device.opened, 2);
+}
+
+// A device that cannot be opened is left alone for a pause, then tried again.
+void TestSounds::failedOpenIsRetriedAfterAPause()
+{
+    FakeDevice device;
+    device.opens = false;
+    QVERIFY(!device.play(Sounds::readEffect(61)));
+    QVERIFY(!device.play(Sounds::readEffect(61)));
+    QCOMPARE(device.opened, 1);
+    device.opens = true;
+    QTRY_VERIFY_WITH_TIMEOUT(device.prepare(), 60000);
+    QCOMPARE(device.opened, 2);
 }
 
 void TestSounds::noDeviceMeansSilence()
