@@ -37,8 +37,11 @@ echo
 echo "== Opening a picture: hostile files against the budget"
 "$BUILD/bench/picture_bench"
 echo
-echo "== Sound through a null sink"
-SDL_AUDIODRIVER=pulseaudio "$BUILD/bench/sound_bench" || echo "(no sound server)"
+for server in pulseaudio pipewire; do
+    echo "== Sound through a null sink on $server"
+    bash "$(dirname "$0")/sound.sh" "$BUILD/bench/sound_bench" "$server" || echo "(no sound server)"
+    echo
+done
 echo
 echo "== A stream of connections to the single-instance socket"
 "$(dirname "$0")/flood.sh" "$BUILD/kvadrix" "$BUILD/tests/flood"

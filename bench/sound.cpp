@@ -1,7 +1,12 @@
-// Sound benchmark: from a mouse-down on a tile to the click's first sample at the
-// sound server, beside the floor a bare client reaches (a tone started on a trigger,
-// 2 ms target latency), and how long each effect is heard. The server is the one in
-// $PULSE_SERVER with a null sink called "bench", recorded through its monitor.
+// Sound benchmark, run against one sound server ($PULSE_SERVER) with a null sink
+// named $KVADRIX_SINK, recorded through its monitor. Everything is measured against
+// the silent level, 0: a DC offset, a step or a clipped click shows in the figures.
+// - Latency: from a mouse-down on a tile to the click's first sample above -40 dBFS,
+//   beside a bare client that writes the same click whole on a trigger, on the same
+//   server in the same run (its stream, like the game's, runs dry between clicks).
+// - Forty moves with half the processors busy: each click's span, how far the sink is
+//   from silence between the clicks, full-scale steps and clipped samples.
+// - Each effect alone: how long it is heard, and what surrounds it.
 
 #include "board/Board.h"
 #include "sound/EffectPlayer.h"
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -28,16 +34,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int Rate = 48000;
+constexpr int MinusFortyDb = 327;
+constexpr int FullScale = 32767;
 
-// Records the monitor with parec; keeps, for every sample frame, when it arrived.
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Records the monitor with parec, keeping each frame's louder channel, signed, and
+// when it was heard.
 class Recorder
 {
 public:
     Recorder()
     {
-        pipe_ = popen("exec parec --device=bench.monitor --format=s16le --channels=2 --rate=48000 --raw "
-                      "--latency-msec=2 2>/dev/null",
-                      "r");
+        const QByteArray command = "exec parec --device=" + qgetenv("KVADRIX_SINK") +
+                                   ".monitor --format=s16le --channels=2 --rate=48000 --raw --latency-msec=2 2>/dev/null";
+        pipe_ = popen(command.constData(), "r");
         thread_ = std::thread([this] { run(); });
     }
     ~Recorder()
@@ -48,42 +59,21 @@ public:
         thread_.join();
     }
 
-    // Time of the first frame above `level` after `from`, the last such frame's
-    // distance from the first, and the longest run of quieter frames between them.
-    bool find(Clock::time_point from, Clock::time_point &first, long &heardFrames, int level = 40,
-              long *longestGap = nullptr)
+    struct Frame
+    {
+        Clock::time_point heard;
+        int value; // the channel farther from silence
+    };
+
+    // The frames heard from `from` on.
+    std::vector<Frame> since(Clock::time_point from)
     {
         std::lock_guard lock(mutex_);
-        long firstIndex = -1, lastIndex = -1, gap = 0, run = 0;
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            if (frames_[i].arrived < from)
-                continue;
-            if (frames_[i].peak <= level) {
-                run += firstIndex >= 0;
-                continue;
-            }
-            if (firstIndex < 0)
-                firstIndex = long(i);
-            gap = std::max(gap, run);
-            run = 0;
-            lastIndex = long(i);
-        }
-        if (firstIndex < 0)
-            return false;
-        first = frames_[std::size_t(firstIndex)].arrived;
-        heardFrames = lastIndex - firstIndex + 1;
-        if (longestGap)
-            *longestGap = gap;
-        return true;
+        const auto first = std::find_if(frames_.begin(), frames_.end(), [&](const Frame &f) { return f.heard >= from; });
+        return {first, frames_.end()};
     }
 
 private:
-    struct Frame
-    {
-        Clock::time_point arrived;
-        int peak;
-    };
-
     void run()
     {
         int16_t chunk[2 * 256];
@@ -96,7 +86,8 @@ private:
             for (std::size_t i = 0; i < n; ++i) {
                 // A frame read in this chunk was heard (n - i) frames before it arrived.
                 const auto heard = now - std::chrono::microseconds((n - i) * 1000000 / Rate);
-                frames_.push_back({heard, std::max(std::abs(chunk[2 * i]), std::abs(chunk[2 * i + 1]))});
+                const int l = chunk[2 * i], r = chunk[2 * i + 1];
+                frames_.push_back({heard, std::abs(l) >= std::abs(r) ? l : r});
             }
         }
     }
@@ -108,53 +99,122 @@ private:
     std::vector<Frame> frames_;
 };
 
-double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// What a stretch of the recording holds: its loud span (first to last frame above
+// -40 dBFS) and, outside that span, how far it is from silence.
+struct Heard
+{
+    bool found = false;
+    Clock::time_point first;
+    double spanMs = 0;
+    long frames = 0, notSilent = 0; // outside the span: frames, and those not at 0
+    int loudestOutside = 0;
+    double meanOutside = 0; // the DC offset
+    long steps = 0;         // jumps of half the full scale or more from one frame to the next
+    long clipped = 0;       // frames at full scale
+};
 
-// The floor: a bare client that streams silence a millisecond at a time and starts a
-// 50 ms tone the moment it is triggered.
-class FloorClient
+Heard analyse(const std::vector<Recorder::Frame> &frames)
+{
+    Heard h;
+    std::size_t first = frames.size(), last = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (std::abs(frames[i].value) > MinusFortyDb) {
+            first = std::min(first, i);
+            last = i;
+        }
+    h.found = first < frames.size();
+    if (h.found) {
+        h.first = frames[first].heard;
+        h.spanMs = 1000.0 * double(last - first + 1) / Rate;
+    }
+    double sum = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int v = frames[i].value;
+        h.clipped += std::abs(v) >= FullScale;
+        if (i > 0)
+            h.steps += std::abs(v - frames[i - 1].value) >= FullScale;
+        if (h.found && i >= first && i <= last)
+            continue;
+        ++h.frames;
+        h.notSilent += v != 0;
+        h.loudestOutside = std::max(h.loudestOutside, std::abs(v));
+        sum += v;
+    }
+    h.meanOutside = h.frames ? sum / double(h.frames) : 0;
+    return h;
+}
+
+// The click as signed 16-bit, closed by the same silence as the game's.
+std::vector<int16_t> clickSamples()
+{
+    const QByteArray wav = Sounds::readEffect(61);
+    const qsizetype data = wav.indexOf("data") + 8;
+    const int count = int(quint8(wav[data - 4]) | quint8(wav[data - 3]) << 8);
+    std::vector<int16_t> samples(std::size_t(count + 11025 / 5), 0);
+    for (int i = 0; i < count; ++i)
+        samples[std::size_t(i)] = int16_t((quint8(wav[data + i]) - 128) * 256);
+    return samples;
+}
+
+// A bare client on the same server: a stream of the click's format with the game's
+// buffer (1 ms prebuffer, 2 ms target), left dry, the click written whole when
+// triggered.
+class BareClient
 {
 public:
-    FloorClient()
+    BareClient()
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, Rate, 2};
-        const pa_buffer_attr attr{uint32_t(-1), 2 * Rate * 4 / 1000, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
-        stream_ = pa_simple_new(nullptr, "floor", PA_STREAM_PLAYBACK, "bench", "floor tone", &spec, nullptr, &attr,
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, 11025, 1};
+        const uint32_t ms = 11025 * 2 / 1000;
+        const pa_buffer_attr attr{uint32_t(-1), 2 * ms, ms, uint32_t(-1), uint32_t(-1)};
+        stream_ = pa_simple_new(nullptr, "bare client", PA_STREAM_PLAYBACK, nullptr, "click", &spec, nullptr, &attr,
                                 nullptr);
         if (stream_)
             thread_ = std::thread([this] { run(); });
     }
-    ~FloorClient()
+    ~BareClient()
     {
-        stop_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
         if (thread_.joinable())
             thread_.join();
         if (stream_)
             pa_simple_free(stream_);
     }
     bool ready() const { return stream_ != nullptr; }
-    void trigger() { toneLeft_ = Rate / 20; }
+    void trigger()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            triggered_ = true;
+        }
+        wake_.notify_all();
+    }
 
 private:
     void run()
     {
-        int16_t chunk[2 * Rate / 1000];
-        long phase = 0;
-        while (!stop_) {
-            for (std::size_t i = 0; i < std::size(chunk) / 2; ++i) {
-                const bool tone = toneLeft_ > 0 && toneLeft_-- > 0;
-                const int16_t s = tone ? int16_t((phase++ / 24) % 2 ? 8000 : -8000) : 0; // 1 kHz square
-                chunk[2 * i] = chunk[2 * i + 1] = s;
-            }
-            if (pa_simple_write(stream_, chunk, sizeof chunk, nullptr) < 0)
+        const std::vector<int16_t> click = clickSamples();
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return triggered_ || stop_; });
+            if (stop_)
+                return;
+            triggered_ = false;
+            lock.unlock();
+            if (pa_simple_write(stream_, click.data(), click.size() * 2, nullptr) < 0)
                 return;
         }
     }
 
     pa_simple *stream_ = nullptr;
     std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> toneLeft_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool triggered_ = false, stop_ = false;
 };
 
 struct Spread
@@ -168,6 +228,13 @@ Spread spread(std::vector<double> values)
         return {};
     std::sort(values.begin(), values.end());
     return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 9 / 10)]};
+}
+
+void report(const char *what, const Heard &h)
+{
+    std::printf("%-44s %6.1f ms heard; outside it: %5.1f %% not silent, loudest %5d, mean %7.1f, %ld steps, %ld clipped\n",
+                what, h.spanMs, h.frames ? 100.0 * double(h.notSilent) / double(h.frames) : 0.0, h.loudestOutside,
+                h.meanOutside, h.steps, h.clipped);
 }
 
 } // namespace
@@ -188,48 +255,42 @@ int main(int argc, char *argv[])
     }
     Recorder recorder;
     QTest::qWait(1000);
+    std::printf("device: %s\n",
+                dynamic_cast<const PulseWavePlayer *>(device->active()) ? "the sound server's own protocol" : "SDL");
 
+    // Game and bare client in turns, so that both meet the same load.
     constexpr int Trials = 30;
-    std::vector<double> floor;
+    std::vector<double> game, bare;
     {
-        FloorClient client;
+        BareClient client;
         QTest::qWait(300);
         for (int trial = 0; client.ready() && trial < Trials; ++trial) {
-            const auto start = Clock::now();
+            auto start = Clock::now();
             client.trigger();
-            QTest::qWait(150);
-            Clock::time_point first;
-            long frames = 0;
-            if (recorder.find(start, first, frames))
-                floor.push_back(millis(first - start));
+            QTest::qWait(250);
+            if (const Heard h = analyse(recorder.since(start)); h.found)
+                bare.push_back(millis(h.first - start));
+            form.deal(board::NormalLayouts[0]);
+            QTest::qWait(50);
+            start = Clock::now();
+            QTest::mousePress(form.cell(12), Qt::LeftButton); // slides into the blank in cell 16
+            QTest::qWait(250);
+            if (const Heard h = analyse(recorder.since(start)); h.found)
+                game.push_back(millis(h.first - start));
         }
     }
-    QTest::qWait(300);
+    const Spread g = spread(game), b = spread(bare);
+    std::printf("%-44s %8s %8s\n", "first sample above -40 dBFS, ms", "median", "90th");
+    std::printf("%-44s %8.1f %8.1f   (%zu heard of %d)\n", "kvadrix, from the mouse-down", g.median, g.p90, game.size(),
+                Trials);
+    std::printf("%-44s %8.1f %8.1f   (%zu heard of %d)\n", "bare client, from its trigger", b.median, b.p90, bare.size(),
+                Trials);
+    if (b.median > 0 && b.p90 > 0)
+        std::printf("%-44s %8.2f %8.2f   (goal: 1.3 and 1.5)\n", "ratio to the bare client", g.median / b.median,
+                    g.p90 / b.p90);
 
-    std::vector<double> latencies;
-    for (int trial = 0; trial < Trials; ++trial) {
-        form.deal(board::NormalLayouts[0]);
-        const auto start = Clock::now();
-        QTest::mousePress(form.cell(12), Qt::LeftButton); // slides into the blank in cell 16
-        QTest::qWait(250);
-        Clock::time_point first;
-        long frames = 0;
-        if (recorder.find(start, first, frames))
-            latencies.push_back(millis(first - start));
-    }
-    std::printf("device: %s\n", dynamic_cast<const PulseWavePlayer *>(device->active()) ? "the sound server's own protocol" : "SDL");
-    const Spread game = spread(latencies), bare = spread(floor);
-    std::printf("%-52s %8s %8s\n", "first audible sample, ms", "median", "90th");
-    std::printf("%-52s %8.1f %8.1f\n", "kvadrix, from the mouse-down", game.median, game.p90);
-    std::printf("%-52s %8.1f %8.1f\n", "floor client, from its trigger", bare.median, bare.p90);
-    if (bare.median > 0 && bare.p90 > 0)
-        std::printf("%-52s %8.1f %8.1f   (goal: 2.5 and 3)\n", "ratio to the floor", game.median / bare.median,
-                    game.p90 / bare.p90);
-
-    // Forty moves in a row, heard whole with half the processors busy: each click's
-    // span above -40 dBFS, and the longest silence inside it.
+    // Forty moves in a row with half the processors busy, the sink between them too.
     {
-        constexpr int MinusFortyDb = 327;
         std::atomic<bool> busy{true};
         std::vector<std::thread> loads;
         for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency() / 2); ++i)
@@ -239,29 +300,33 @@ int main(int argc, char *argv[])
                     spin = spin + 1;
             });
         double shortest = 1e9, longest = 0;
-        long worstGap = 0;
         int heard = 0;
+        Heard worst;
         for (int move = 0; move < 40; ++move) {
             form.deal(board::NormalLayouts[0]);
             QTest::qWait(120);
             const auto start = Clock::now();
             QTest::mousePress(form.cell(12), Qt::LeftButton);
-            QTest::qWait(150);
-            Clock::time_point first;
-            long frames = 0, gap = 0;
-            if (!recorder.find(start, first, frames, MinusFortyDb, &gap))
+            QTest::qWait(400);
+            const Heard h = analyse(recorder.since(start));
+            if (!h.found)
                 continue;
             ++heard;
-            shortest = std::min(shortest, 1000.0 * double(frames) / Rate);
-            longest = std::max(longest, 1000.0 * double(frames) / Rate);
-            worstGap = std::max(worstGap, gap);
+            shortest = std::min(shortest, h.spanMs);
+            longest = std::max(longest, h.spanMs);
+            worst.notSilent += h.notSilent;
+            worst.frames += h.frames;
+            worst.loudestOutside = std::max(worst.loudestOutside, h.loudestOutside);
+            worst.meanOutside = std::abs(h.meanOutside) > std::abs(worst.meanOutside) ? h.meanOutside : worst.meanOutside;
+            worst.steps += h.steps;
+            worst.clipped += h.clipped;
         }
         busy = false;
         for (std::thread &t : loads)
             t.join();
-        std::printf("%-52s %d of 40, %.1f to %.1f ms, longest silence inside %.2f ms\n",
-                    "clicks heard whole under load (above -40 dBFS)", heard, shortest, longest,
-                    1000.0 * double(worstGap) / Rate);
+        std::printf("clicks under load: %d of 40 heard, %.1f to %.1f ms\n", heard, shortest, longest);
+        worst.spanMs = longest;
+        report("  the forty, the longest span", worst);
     }
 
     // A burst of moves as fast as a hand can't: what one move costs with the real
@@ -275,23 +340,22 @@ int main(int argc, char *argv[])
         QTest::mousePress(form.cell(i % 2 ? 16 : 12), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    std::printf("%-52s %8.3f\n", "one move in a burst of 1000, ms", double(burst.nsecsElapsed()) / 1e6 / Burst);
+    std::printf("%-44s %8.3f\n", "one move in a burst of 1000, ms", double(burst.nsecsElapsed()) / 1e6 / Burst);
 
+    // Each effect alone, and after the chirp the click again: the chirp's stream stays
+    // open beside the click's.
     const struct
     {
         qint16 id;
-        double nominal;
-    } effects[] = {{61, 65}, {62, 516}, {63, 346}, {64, 180}};
+        const char *name;
+    } effects[] = {{61, "61 click (65 ms)"}, {62, "62 swell (516 ms)"}, {63, "63 bursts (346 ms)"},
+                   {64, "64 chirp (180 ms)"}, {61, "61 click after the chirp"}};
     for (const auto &effect : effects) {
         QTest::qWait(700);
         const auto start = Clock::now();
         sounds.PlaySnd(effect.id);
-        QTest::qWait(900);
-        Clock::time_point first;
-        long frames = 0;
-        if (recorder.find(start, first, frames))
-            std::printf("effect %d heard for %6.1f ms of its %5.0f ms (louder than the noise floor)\n", effect.id,
-                        1000.0 * double(frames) / Rate, effect.nominal);
+        QTest::qWait(1500);
+        report(effect.name, analyse(recorder.since(start)));
     }
     return 0;
 }
