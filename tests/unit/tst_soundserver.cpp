@@ -89,7 +89,7 @@ public:
         parec_.start(QStringLiteral("parec"),
                      {QStringLiteral("--device=%1.monitor").arg(sink.name),
                       QStringLiteral("--format=s16le"), QStringLiteral("--channels=%1").arg(channels_),
-                      QStringLiteral("--rate=%1").arg(rate_), QStringLiteral("--raw"), QStringLiteral("--latency-msec=2")});
+                      QStringLiteral("--rate=%1").arg(rate_), QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
     }
     ~Monitor()
     {
@@ -340,6 +340,16 @@ private:
         player.emplace();
         if (!player->prepare() || !dynamic_cast<const PulseWavePlayer *>(player->active()))
             return -1;
+        // PipeWire moves its graph to the rate of a sink at the effect's own when a
+        // stream first plays there, and what plays while it moves is lost: the
+        // effect plays once before it is heard.
+        if (sink.rate == effect.rate && player->play(Sounds::readEffect(id))) {
+            QElapsedTimer bound;
+            bound.start();
+            while (player->isPlaying() && bound.elapsed() < 60000)
+                QTest::qWait(10);
+            monitor->waitFor(sink.rate / 2);
+        }
         return monitor->settle();
     }
 
