@@ -39,7 +39,8 @@ struct Samples
 {
     int rate = 0, channels = 0;
     std::vector<int> values;
-    bool rewound = false; // as carried by a sink whose server rewinds it
+    bool rewound = false;   // as carried by a sink whose server rewinds it
+    qsizetype ownLoud = 0;  // there: the effect's own first to last loud frame, at this rate
     qsizetype frames() const { return qsizetype(values.size()) / channels; }
 };
 
@@ -203,11 +204,13 @@ Samples expectedOn(const Sink &sink, qint16 id)
     const qsizetype scaled = effect.frames() * sink.rate / effect.rate;
     if (from < 0 || !monitor.waitFor(sink.rate / 2))
         return {};
-    const qsizetype loud = monitor.firstLoud(from);
+    // Nothing else plays on the sink: the first loud frame recorded is the effect's,
+    // even where the server delivered it before the recording had settled.
+    const qsizetype loud = monitor.firstLoud(0);
     const qsizetype first = loud - firstLoud(effect) * sink.rate / effect.rate - sink.rate / 1000;
-    if (loud < 0 || first < from || first + scaled + sink.rate / 500 > monitor.frames())
+    if (loud < 0 || first < 0 || first + scaled + sink.rate / 500 > monitor.frames())
         return {};
-    Samples carried{sink.rate, sink.channels, {}, sink.rewound};
+    Samples carried{sink.rate, sink.channels, {}, sink.rewound, loudLength(effect) * sink.rate / effect.rate};
     for (qsizetype f = first; f < first + scaled + sink.rate / 500; ++f)
         for (int c = 0; c < sink.channels; ++c)
             carried.values.push_back(monitor.at(f, c));
@@ -258,7 +261,7 @@ return h;
             if (monitor.peak(f) > MinusFortyDb)
                 last = f;
         const qsizetype heard = last - loud + 1;
-        h.worstError = std::abs(heard - loudLength(effect)) <= effect.rate / 500 ? 0 : int(heard);
+        h.worstError = std::abs(heard - effect.ownLoud) <= effect.rate / 500 ? 0 : int(heard);
     }
     return h;
 }
