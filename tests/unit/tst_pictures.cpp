@@ -1,6 +1,7 @@
 #include "GameFixture.h"
 #include "CraftedPictures.h"
 
+#include "board/Marquee.h"
 #include "pictures/FormatChecks.h"
 #include "pictures/PictureFile.h"
 
@@ -263,6 +264,8 @@ void TestPictures::openCutsThePicture()
     picture.save(file);
     const int before = g.form->layoutIndex();
     const int step = g.form->marqueeStep();
+    int ticks = 0;
+    QObject::connect(g.form->findChild<QTimer *>(QStringLiteral("Timer1")), &QTimer::timeout, [&] { ++ticks; });
     g.open(file);
 
     QCOMPARE(g.filter, QStringLiteral("Images - 200x200 pixels (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif;*.jpe;*.jpeg"));
@@ -292,7 +295,8 @@ void TestPictures::openCutsThePicture()
     QCOMPARE(g.player->started(), QStringList{"play 62"});
     QCOMPARE(g.form->restartMark(), 5);
     QVERIFY(g.form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
-    QVERIFY(g.form->marqueeStep() - step <= 1);
+    // The marquee went on stepping from where it was, neither reset nor held.
+    QCOMPARE(g.form->marqueeStep(), (step + ticks) % MarqueeFrameCount);
 
     g.choose("hlp", "hlp2");
     QVERIFY(g.form->image35()->isVisible());
