@@ -2,7 +2,8 @@
 // `keytopixels WINDOW X Y W H KEY...` presses each key through the XTest extension,
 // held as a hand holds it, and prints the milliseconds from the press until the
 // rectangle (window coordinates) shows other pixels than before, or "none" when it
-// has not changed within ten seconds.
+// has not changed within ten seconds. A key written "~KEY" is pressed and let go
+// the same way but not timed (a screen reader's command that keeps it busy).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -42,7 +43,16 @@ int main(int argc, char *argv[])
     const Window window = std::strtoul(argv[1], nullptr, 0);
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), w = std::atoi(argv[4]), h = std::atoi(argv[5]);
     for (int i = 6; i < argc; ++i) {
-        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[i]));
+        const bool timed = argv[i][0] != '~';
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[i] + (timed ? 0 : 1)));
+        if (!timed) {
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XFlush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XSync(display, False);
+            continue;
+        }
         const std::vector<char> before = grab(display, window, x, y, w, h);
         const Clock::time_point pressed = Clock::now();
         XTestFakeKeyEvent(display, code, True, CurrentTime);
