@@ -2,7 +2,8 @@
 // set (bombs, giants, formats the game refuses) and a few sound pictures, the time
 // the reader takes and how far the process's peak resident memory rises over it.
 // Budget: under 1 s of CPU and under 50 MB for every file. Then what the game keeps
-// of a thousand pictures opened through its Open dialog, which should be nothing.
+// of a thousand pictures opened through its Open dialog, which should be no more
+// than a bare Qt dialog keeps.
 
 #include "BenchWindow.h"
 #include "CraftedPictures.h"
@@ -14,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,39 +118,74 @@ QByteArray jpegHidingScans(const QByteArray &jpeg, int count)
 
 qint64 heapBytes() { return qint64(mallinfo2().uordblks); }
 
-// Opens `file` through the window's own Open dialog `times` times, answering the
-// dialog as a player would, and prints what the heap and the resident memory kept.
-void openedManyTimes(const QString &file, int times)
+// Runs `open` until the Open dialog it raises is modal, chooses `file` in it as a
+// player would, and waits for the dialog to go.
+void answeringOpen(const QString &file, const std::function<void()> &open)
 {
-    BenchWindow window;
-    Form15 &form = window.form;
-    auto *open = form.findChild<QAction *>(QStringLiteral("op"));
-    const auto openOnce = [&] {
-        bool answered = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                answer.stop();
-                dialog->selectFile(file);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                answered = true;
-            }
-        });
-        answer.start(1);
-        open->trigger();
-        while (!answered)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-    };
+    bool answered = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            answered = true;
+        }
+    });
+    answer.start(1);
+    open();
+    while (!answered)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+// Prints what the heap and the resident memory kept over `times` calls of `once`,
+// after a few that fill whatever is filled once.
+void keptOver(const char *what, int times, const std::function<void()> &once)
+{
     constexpr int WarmUp = 10;
     for (int i = 0; i < WarmUp; ++i)
-        openOnce();
+        once();
     const qint64 heap = heapBytes(), resident = statusKb("VmRSS:");
     for (int i = 0; i < times; ++i)
-        openOnce();
-    std::printf("%d opens after %d: heap %+.1f KB, resident %+.1f KB; %.2f KB and %.2f KB an open\n", times, WarmUp,
-                double(heapBytes() - heap) / 1024, double(statusKb("VmRSS:") - resident),
-                double(heapBytes() - heap) / 1024 / times, double(statusKb("VmRSS:") - resident) / times);
+        once();
+    const double heapKb = double(heapBytes() - heap) / 1024, residentKb = double(statusKb("VmRSS:") - resident);
+    std::printf("%-44s %6d %+10.1f %+10.1f %9.2f %9.2f\n", what, times, heapKb, residentKb, heapKb / times,
+                residentKb / times);
+}
+
+// What the game keeps of `times` pictures opened through its Open dialog, beside a
+// bare Qt dialog of the same kind emptying the pixmap cache as the game does, and
+// beside that cache alone. Qt 6.4's QPixmapCache::clear() keeps the string key of
+// every pixmap it drops, and each new dialog draws its icons under new keys, so the
+// bare dialog keeps about as much as the game: that is Qt's, not the game's.
+void openedManyTimes(const QString &file, int times)
+{
+    std::printf("%-44s %6s %10s %10s %9s %9s\n", "kept over", "times", "heap KB", "RSS KB", "heap/one", "RSS/one");
+    {
+        BenchWindow window;
+        auto *open = window.form.findChild<QAction *>(QStringLiteral("op"));
+        keptOver("the game's Open, a picture chosen", times, [&] { answeringOpen(file, [&] { open->trigger(); }); });
+    }
+    keptOver("bare Qt QFileDialog::exec, then clear()", times, [&] {
+        answeringOpen(file, [&] {
+            QFileDialog dialog(nullptr, QString(), QFileInfo(file).path());
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+            dialog.setNameFilters({QStringLiteral("Bitmap (*.bmp)"), QStringLiteral("All files (*)")});
+            dialog.setViewMode(QFileDialog::Detail);
+            dialog.exec();
+            QPixmapCache::clear();
+        });
+    });
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::blue);
+    int key = 0;
+    keptOver("bare Qt: 30 string-keyed pixmaps, clear()", times, [&] {
+        for (int i = 0; i < 30; ++i)
+            QPixmapCache::insert(QStringLiteral("bench_pixmap_%1").arg(++key), pixmap);
+        QPixmapCache::clear();
+    });
 }
 
 } // namespace
