@@ -171,13 +171,18 @@ void TestInstance::aPeerOfAnotherUserIsNotHeard()
     RunningGame game(folder.lock());
     QCOMPARE(::chmod(QFile::encodeName(folder.folder.path()).constData(), 0711), 0);
     QCOMPARE(::chmod(folder.socket().constData(), 0666), 0);
+    const QByteArray socketName = folder.socket().mid(folder.socket().lastIndexOf('/') + 1);
     const pid_t child = ::fork();
     if (child == 0) {
         // Exits 0 when the game answered, 1 when it closed unanswered, 2 when it could
-        // not connect at all.
+        // not connect at all. The socket is reached from inside its folder, entered
+        // while still root, so folders above it that only their owner may search (a
+        // private TMPDIR) do not keep the other user away.
+        if (::chdir(QFile::encodeName(folder.folder.path()).constData()) != 0)
+            ::_exit(2);
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
-        const int fd = connectTo(folder.socket());
+        const int fd = connectTo(socketName);
         if (fd < 0 || ::send(fd, "show\n", 5, MSG_NOSIGNAL) != 5)
             ::_exit(2);
         char answer[16];
