@@ -22,12 +22,8 @@ void writeX11Caption(QWidget *window, xcb_connection_t *connection, xcb_window_t
             atoms.append(atom);
         window->setProperty(CaptionAtoms, QVariant::fromValue(atoms));
     }
-    const QByteArray latin1 = caption.toLatin1();
-    const QByteArray utf8 = caption.toUtf8();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<uint32_t>(latin1.size()), latin1.constData());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[0], atoms[1], 8,
-                        static_cast<uint32_t>(utf8.size()), utf8.constData());
+    writeProperty(connection, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, caption.toLatin1());
+    writeProperty(connection, id, atoms[0], atoms[1], caption.toUtf8());
     xcb_flush(connection);
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/X11.h"
 
+#include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -27,6 +28,13 @@ std::vector<xcb_atom_t> internAtoms(xcb_connection_t *connection, std::initializ
         std::free(reply);
     }
     return atoms;
+}
+
+void writeProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   const QByteArray &bytes)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                        static_cast<uint32_t>(bytes.size()), bytes.constData());
 }
 
 namespace {
@@ -73,8 +81,7 @@ void tieToDesktopEntry(QWidget *window, const QByteArray &desktopId)
 {
     whenX11WindowMade(window, [desktopId](xcb_connection_t *connection, xcb_window_t id) {
         const std::vector<xcb_atom_t> atoms = internAtoms(connection, {"_KDE_NET_WM_DESKTOP_FILE", "UTF8_STRING"});
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[0], atoms[1], 8,
-                            static_cast<uint32_t>(desktopId.size()), desktopId.constData());
+        writeProperty(connection, id, atoms[0], atoms[1], desktopId);
         xcb_flush(connection);
     });
 }

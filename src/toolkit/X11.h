@@ -21,6 +21,10 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name);
 // for any the server did not give.
 std::vector<xcb_atom_t> internAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 
+// Replaces the window's 8-bit property `property` of type `type` by `bytes`.
+void writeProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   const QByteArray &bytes);
+
 // Runs `write` on the window's X window: at once when it exists, else as the toolkit
 // makes it, before it is mapped (asking for it would make it there and then, ahead of
 // the rest of the start-up). Nothing on other platforms.
