@@ -23,6 +23,9 @@ sleep 1
 timeout "$SECONDS_FLOOD" xprop -spy -id "$window" WM_NAME | while read -r _; do date +%s.%N; done >"$WORK/captions" || true
 awk -v s="$SECONDS_FLOOD" 'NR > 1 {gap = $1 - last; if (gap > longest) longest = gap} {last = $1}
     END {
+        # Inside printf's arguments awk reads ">" as a redirection, so the hold is worked out first.
+        hold = longest - 0.3
+        if (hold < 0) hold = 0
         printf "%-44s %12d\n", "captions written in " s " s of connections", NR
-        printf "%-44s %12.3f\n", "longest hold of the window, seconds", (longest > 0.3 ? longest - 0.3 : 0)
+        printf "%-44s %12.3f\n", "longest hold of the window, seconds", hold
     }' "$WORK/captions"
