@@ -84,15 +84,12 @@ void BoardAccessible::showState(const QString &state)
     // Before Qt 6.8 the toolkit's description event carries no text, and a reader that
     // has the board in focus tries to speak what it carries: the event comes while the
     // focus is elsewhere (a cell, a menu, the whole picture), and the focus then brings
-    // the news.
+    // the news. It is told no other way: a reader that speaks announcements as well
+    // (Orca 48 with Qt 6.8) says the focused board's new description and the
+    // announcement both, and only the focus keeps where-am-I and flat review on the
+    // board as it now is.
     QAccessibleEvent changed(board_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (!state.isEmpty()) {
-        QAccessibleAnnouncementEvent announcement(board_, state);
-        QAccessible::updateAccessibility(&announcement);
-    }
-#endif
     focusOn(overlay_->isVisible() ? overlay_ : board_);
 }
 

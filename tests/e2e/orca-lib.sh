@@ -88,6 +88,14 @@ expect_spoken() { # pattern what
     eventually 'spoken | grep -Eq -- "$EXPECTED"' || fail "$2: Orca did not say /$1/; it said: $(spoken | paste -sd'|')"
 }
 
+# Fails if Orca has said more than one line matching the pattern since the mark: a
+# piece of news heard twice, by two routes.
+said_once() { # pattern what
+    local count
+    count=$(spoken | grep -Ec -- "$1" || true)
+    ((count <= 1)) || fail "$2 was said $count times: $(spoken | paste -sd'|')"
+}
+
 # Keys as a hand presses them: each held down a moment, modifiers first and let go
 # last. An instant chord can be lost between the toolkit and the screen reader.
 press() { # key[+key...] ...

@@ -61,13 +61,15 @@ for cell in "${presses[@]}"; do
         spoken | grep -qx "Tile $tile\.\?" || fail "where am I did not name tile $tile: $(spoken | paste -sd'|')"
     fi
 done
-expect_spoken '^Solved' "the solving move"
+expect_spoken '(^|columns\.? )Solved\.?$' "the solving move"
 eventually "board_is '$SOLVED'" || fail "the board is not solved: $BOARD"
 
-# Flat review, a line of the board at a time, from the top: the solved board.
-mark_speech
+# Flat review, a line of the board at a time, from the top: the solved board. Up to
+# the row it reads, the solve has been heard once.
 press KP_Up
 expect_spoken 'Tile 1 Tile 2 Tile 3 Tile 4' "the first row by flat review"
+said_once 'Solved\.?$' "the solve"
+mark_speech
 where_am_i '^table with 4 rows 4 columns\.? Solved' "where am I on the solved board"
 
 # Greyed menus and entries are reached and heard as unavailable, and do nothing.
