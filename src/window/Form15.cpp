@@ -11,6 +11,7 @@
 #include "toolkit/WindowCaption.h"
 #include "toolkit/WindowCentring.h"
 #include "window/BoardAccessible.h"
+#include "window/MenuBarKeys.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -215,8 +216,11 @@ void Form15::createControls()
 
 void Form15::createMenus()
 {
+    bar_ = new MenuBarKeys(this);
+    setMenuBar(bar_);
+    connect(bar_, &MenuBarKeys::keyboardReleased, this, &Form15::returnKeyboardToBoard);
     for (const TopMenu &top : menuTable()) {
-        QMenu *menu = menuBar()->addMenu(QString::fromLatin1(top.caption));
+        QMenu *menu = bar_->addMenu(QString::fromLatin1(top.caption));
         menu->setObjectName(QString::fromLatin1(top.name));
         menu->setAccessibleName(QString::fromLatin1(top.caption).remove(QLatin1Char('&')));
         menu->menuAction()->setObjectName(QString::fromLatin1(top.name));
@@ -296,8 +300,8 @@ void Form15::takeKeyboardBack()
 
 void Form15::returnKeyboardToBoard()
 {
-    if (QApplication::activePopupWidget())
-        return; // another menu of the bar opened meanwhile
+    if (QApplication::activePopupWidget() || bar_->heldGreyed())
+        return; // another menu of the bar opened meanwhile, or the bar holds a greyed one
     client_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 
 class BoardAccessible;
+class MenuBarKeys;
 class PictureBox;
 class QAction;
 class QTimer;
@@ -115,6 +116,7 @@ private:
     Sounds &sounds_;
     SingleInstance instance_;
     MenuItems items_{};
+    MenuBarKeys *bar_ = nullptr;
     PictureBox *client_ = nullptr;
     BoardAccessible *accessible_ = nullptr;
     std::array<PictureBox *, 16> cells_{};

@@ -96,6 +96,8 @@ private slots:
     void accessibleNamesFollowTheTiles();
     void screenReaderFocusFollowsTheGame();
     void greyedEntriesAreReachedButNeverChosen();
+    void keyboardWalksTheBarThroughGreyedMenus_data();
+    void keyboardWalksTheBarThroughGreyedMenus();
 };
 
 void TestWindow::windowAtStartUp()
@@ -903,6 +905,8 @@ void TestWindow::greyedEntriesAreReachedButNeverChosen()
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QCOMPARE(menu->accessibleName(), QStringLiteral("Puzzle"));
+    QCOMPARE(menu->activeAction(), nullptr);
+    QTest::keyClick(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction(), g.action("op"));
     QTest::keyClick(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction(), g.action("rfr"));
@@ -913,6 +917,96 @@ void TestWindow::greyedEntriesAreReachedButNeverChosen()
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QCOMPARE(g.boardState(), dealt);
+}
+
+// The keyboard along the menu bar, a key and what it leaves at a time: "open M" (menu M
+// shown, no entry chosen yet), "entry E" (entry E of the open menu chosen), "held M"
+// (greyed menu M highlighted, shut, holding the keyboard, and in focus for a screen
+// reader), "board" (no menu, the board has the keyboard). "hover M" moves the
+// mouse over menu M's caption without a button. No command runs on the way.
+void TestWindow::keyboardWalksTheBarThroughGreyedMenus_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("New game greyed in play") << QString() << QStringList{
+        "Alt+W=held ng", "Down=held ng", "Up=held ng", "Return=held ng", "Space=held ng", "W=held ng",
+        "Alt+W=held ng", "Escape=board", "hover fil=board"};
+    QTest::newRow("along the bar from an open menu") << QString() << QStringList{
+        "Alt+P=open fil", "Right=held ng", "Right=open bgs", "Left=held ng", "Left=open fil", "Down=entry op",
+        "Right=held ng", "Alt+H=open hlp", "Escape=board"};
+    QTest::newRow("only New game opens when solved") << QStringLiteral("solve") << QStringList{
+        "Alt+P=held fil", "Right=open ng", "Right=held bgs", "Right=held hlp", "Right=held fil", "Left=held hlp",
+        "Alt+W=open ng", "Escape=board", "Alt=held fil", "Right=ng", "Right=held bgs", "Down=held bgs",
+        "Escape=board"};
+    QTest::newRow("every menu greyed over the whole picture") << QStringLiteral("Help") << QStringList{
+        "Alt+H=held hlp", "Right=held fil", "Right=held ng", "Return=held ng", "Escape=board"};
+}
+
+void TestWindow::keyboardWalksTheBarThroughGreyedMenus()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, steps);
+    GameFixture g;
+    g.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(g.form.get()));
+    if (!setup.isEmpty())
+        apply(g, setup);
+    const board::Layout before = g.boardState();
+    QMenuBar *bar = g.form->menuBar();
+    QList<QAction *> commands;
+    for (QAction *action : g.form->findChildren<QAction *>())
+        if (!action->menu())
+            commands.append(action);
+    QSignalSpy chosen(bar, &QMenuBar::triggered);
+    g.player->log.clear();
+
+    for (const QString &step : steps) {
+        const QString key = step.section('=', 0, 0);
+        const QString expected = step.section('=', 1);
+        const QString what = expected.section(' ', 0, 0);
+        const QString name = expected.section(' ', 1);
+        if (key.startsWith("hover ")) {
+            const QAction *menu = g.action(qPrintable(key.section(' ', 1)));
+            QTest::mouseMove(bar, bar->actionGeometry(const_cast<QAction *>(menu)).center());
+        } else if (key == "Alt") { // alone
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+        } else {
+            const QKeyCombination combination = QKeySequence::fromString(key)[0];
+            QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                                : QApplication::focusWidget();
+            QVERIFY2(target, qPrintable(step));
+            QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        }
+        QCoreApplication::sendPostedEvents(); // the board takes the keyboard back from the event loop
+        auto *open = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (what == "open" || what == "entry") {
+            QVERIFY2(open, qPrintable(step));
+            QCOMPARE(open->menuAction(), what == "open" ? g.action(qPrintable(name)) : open->menuAction());
+            QCOMPARE(open->activeAction(), what == "open" ? nullptr : g.action(qPrintable(name)));
+        } else if (what == "held") {
+            QAction *menu = g.action(qPrintable(name));
+            QVERIFY2(!open, qPrintable(step));
+            QVERIFY2(!menu->isEnabled(), qPrintable(step));
+            QCOMPARE(bar->activeAction(), menu);
+            QVERIFY2(bar->hasFocus(), qPrintable(step));
+            // What a screen reader finds there when told: the menu, greyed, in focus.
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(bar)->child(int(bar->actions().indexOf(menu)));
+            QCOMPARE(item->text(QAccessible::Name), menu->text().remove('&'));
+            QVERIFY2(item->state().focused && item->state().disabled, qPrintable(step));
+        } else if (what == "ng") {
+            QVERIFY2(!open, qPrintable(step));
+            QCOMPARE(bar->activeAction(), g.action("ng"));
+        } else {
+            QCOMPARE(what, QStringLiteral("board"));
+            QVERIFY2(!open, qPrintable(step));
+            QCOMPARE(bar->activeAction(), nullptr);
+            QVERIFY2(g.form->centralWidget()->hasFocus(), qPrintable(step));
+        }
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(g.boardState(), before);
+        QVERIFY2(g.player->log.isEmpty(), qPrintable(step));
+    }
 }
 
 QTEST_MAIN(TestWindow)
