@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A blind player's game with the Orca screen reader itself, judged by what Orca says:
 # the opening board, every move as the tile that moved, the solve, the board read
-# back by flat review and where-am-I, greyed entries heard as unavailable, and the
-# focus back on the board after every dialog and menu. Keys are held as a hand
+# back by flat review and where-am-I, a menu's name as it opens, greyed menus and
+# entries heard as unavailable and doing nothing, and the focus back on the board
+# after every dialog and menu. Keys are held as a hand
 # holds them.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/orca-lib.sh"
@@ -72,16 +73,59 @@ said_once 'Solved\.?$' "the solve"
 mark_speech
 where_am_i '^table with 4 rows 4 columns\.? Solved' "where am I on the solved board"
 
-# Greyed menus and entries are reached and heard as unavailable, and do nothing.
+# After the solve only New game opens. A greyed menu is reached by its letter and
+# along the bar, heard as unavailable, and opens for no key; an open menu is named.
+said_no() { # pattern what
+    ! spoken | grep -Eq -- "$1" || fail "$2: Orca said: $(spoken | paste -sd'|')"
+}
+mark_speech
+press alt+p
+expect_spoken '^Puzzle grayed' "Alt+P on the greyed Puzzle menu"
+press Down Return p
+press Right
+expect_spoken '^New game\.?$' "New game, along the bar from the greyed Puzzle menu"
+said_no '^(Open|Close|Exit)' "the greyed Puzzle menu opened"
+mark_speech
+press Down
+expect_spoken '^Normal' "the first entry of New game"
+press Right
+expect_spoken '^BGSound grayed' "the greyed BGSound menu, along the bar from an open menu"
+press Left
+expect_spoken '^New game\.?$' "New game, back along the bar"
+mark_speech
+press Escape
+expect_spoken '^Board' "the board after leaving the bar"
+board_is "$SOLVED" || fail "the greyed menus did something: $BOARD"
+
 mark_speech
 press alt+w n
 expect_spoken '^Board' "the board after a new game"
 eventually '! board_is "$SOLVED"' || fail "New game dealt no new board"
-mark_speech
-press alt+p Down
-expect_spoken '^Close grayed' "the greyed Close entry"
 dealt=$BOARD
-press Return Escape
+# During play New game is greyed: its letter names it, and no key deals a game.
+mark_speech
+press alt+w
+expect_spoken '^New game grayed' "Alt+W during play"
+press Down Return n Escape
+expect_spoken '^Board' "the board after leaving the greyed New game"
+said_no '^(Normal|Super Hard)' "the greyed New game opened"
+board_is "$dealt" || fail "the greyed New game dealt a game: $BOARD"
+# A menu opened by its letter is named before its entries.
+mark_speech
+press alt+p
+expect_spoken '^Puzzle\.?$' "the Puzzle menu's name as it opens"
+press Down
+expect_spoken '^Open' "the first entry of Puzzle"
+mark_speech
+press Down
+expect_spoken '^Close grayed' "the greyed Close entry"
+press Return Right
+expect_spoken '^New game grayed' "the greyed New game, along the bar from an open menu"
+mark_speech
+press Right
+expect_spoken '^BGSound\.?$' "BGSound, along the bar from the greyed New game"
+mark_speech
+press Escape
 expect_spoken '^Board' "the board after leaving the menu"
 board_is "$dealt" || fail "the greyed Close did something: $BOARD"
 
