@@ -6,33 +6,18 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 
 #include <algorithm>
 
 namespace {
 
-// A widget's place on the screen in device pixels. Qt keeps a screen's top-left corner
-// the same in both kinds of pixel and scales from there.
-QRect screenRect(const QWidget *widget)
-{
-    const QRect logical(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    const QScreen *screen = widget->screen();
-    if (!screen)
-        return logical;
-    const qreal scale = screen->devicePixelRatio();
-    const QPointF origin = screen->geometry().topLeft();
-    const QPointF topLeft = origin + (QPointF(logical.topLeft()) - origin) * scale;
-    return QRectF(topLeft, QSizeF(logical.size()) * scale).toAlignedRect();
-}
-
-// The board's widgets as a screen reader finds them, in device pixels.
-class ScreenWidget : public QAccessibleWidget
+// The board's widgets as a screen reader finds them: one that is hidden has no place.
+class ShownWidget : public QAccessibleWidget
 {
 public:
     using QAccessibleWidget::QAccessibleWidget;
 
-    QRect rect() const override { return widget()->isVisible() ? screenRect(widget()) : QRect(); }
+    QRect rect() const override { return widget()->isVisible() ? QAccessibleWidget::rect() : QRect(); }
 };
 
 } // namespace
@@ -105,17 +90,17 @@ bool BoardAccessible::eventFilter(QObject *watched, QEvent *event)
 
 // A cell or the whole picture: focusable for a screen reader, which follows the game
 // by them, while the keyboard itself stays with the board.
-class BoardAccessible::Part : public ScreenWidget
+class BoardAccessible::Part : public ShownWidget
 {
 public:
     Part(const BoardAccessible *board, QWidget *widget, QAccessible::Role role)
-        : ScreenWidget(widget, role), board_(board)
+        : ShownWidget(widget, role), board_(board)
     {
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = ScreenWidget::state();
+        QAccessible::State state = ShownWidget::state();
         state.focusable = true;
         state.focused = board_->hasFocus(widget());
         return state;
@@ -125,15 +110,15 @@ protected:
     const BoardAccessible *board_;
 };
 
-class BoardAccessible::Table : public ScreenWidget, public QAccessibleTableInterface
+class BoardAccessible::Table : public ShownWidget, public QAccessibleTableInterface
 {
 public:
-    explicit Table(const BoardAccessible *board) : ScreenWidget(board->board_, QAccessible::Table), board_(board) {}
+    explicit Table(const BoardAccessible *board) : ShownWidget(board->board_, QAccessible::Table), board_(board) {}
 
     // Focused while the board has the keyboard, whichever of its parts is in focus too.
     QAccessible::State state() const override
     {
-        QAccessible::State state = ScreenWidget::state();
+        QAccessible::State state = ShownWidget::state();
         state.focused = board_->keyboardHere();
         return state;
     }
@@ -145,13 +130,13 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Description ? board_->state_ : ScreenWidget::text(t);
+        return t == QAccessible::Description ? board_->state_ : ShownWidget::text(t);
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         return type == QAccessible::TableInterface ? static_cast<QAccessibleTableInterface *>(this)
-                                                   : ScreenWidget::interface_cast(type);
+                                                   : ShownWidget::interface_cast(type);
     }
 
     // The sixteen cells, then the whole picture while it lies over them.
@@ -165,8 +150,9 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
+        // By the object: the interface asked about may be one handed on behind another.
         for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child)
+            if (this->child(i)->object() == child->object())
                 return i;
         return -1;
     }

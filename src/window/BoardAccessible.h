@@ -23,8 +23,7 @@ class QWidget;
 // heard as the tile that moved and the reader takes a fresh look at the board; the
 // board itself when its state is the news (a deal, the solve), with the state as its
 // description; the whole picture while it is shown. A reader says nothing of a focus
-// that stays where it was, and no two of these in a row are the same object. Screen
-// positions are in the screen's device pixels, as assistive tools expect.
+// that stays where it was, and no two of these in a row are the same object.
 class BoardAccessible : public QObject
 {
     Q_OBJECT

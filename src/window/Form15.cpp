@@ -7,6 +7,7 @@
 #include "pictures/Pieces.h"
 #include "sound/Sounds.h"
 #include "toolkit/DialogAccessible.h"
+#include "toolkit/ScreenPixels.h"
 #include "toolkit/PictureBox.h"
 #include "toolkit/WindowCaption.h"
 #include "toolkit/WindowCentring.h"
@@ -134,7 +135,8 @@ public:
 Form15::Form15(Sounds &sounds, const QString &instanceLockPath) : sounds_(sounds), instance_(instanceLockPath)
 {
     setObjectName(QStringLiteral("Form15"));
-    for (QAccessible::InterfaceFactory factory : {BoardAccessible::factory, dialogAccessibleFactory}) {
+    // The newest factory is asked first: the last one hands on every other's interface.
+    for (QAccessible::InterfaceFactory factory : {BoardAccessible::factory, dialogAccessibleFactory, screenPixelsFactory}) {
         QAccessible::removeFactory(factory); // once, however many windows
         QAccessible::installFactory(factory);
     }

@@ -6,7 +6,13 @@ to hear the solve. screenreader.py extents SCALE WINDOW_X CLIENT_Y: checks the c
 places on the screen. screenreader.py activate MENU ENTRY: activates a menu entry by its
 action, as a screen reader does, and checks that the reply comes while the dialog it
 opens is up. screenreader.py about: checks the open About box.
+screenreader.py open PATH: opens the file in the open Open dialog.
+screenreader.py places SCALE LABEL FOLDER WINDOW...: checks the places of everything
+the game shows (given its X windows as x,y,w,h) at a scale factor; at scale 1 they
+are kept in FOLDER under LABEL, and at other scales held to those, scaled.
 """
+import json
+import os
 import re
 import sys
 import time
@@ -126,6 +132,18 @@ def activate_mode(menu_name, entry_name):
         fail("the dialog of %s > %s does not say it is modal" % (menu_name, entry_name))
 
 
+def open_mode(path):
+    """Opens a file by its name in the open Open dialog, by the name field's text and the Open button."""
+    chooser = dialog()
+    field = find(chooser, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name.startswith("File name"))
+    button = find(chooser, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Open")
+    if field is None or button is None:
+        fail("the Open dialog has no file name field or no Open button")
+    field.queryEditableText().setTextContents(path)
+    if not button.queryAction().doAction(0):
+        fail("the Open button refused its action")
+
+
 def about_mode():
     about = dialog()
     if find(about, lambda n: n.name == "Kvadrix logo") is None:
@@ -150,10 +168,118 @@ def extents_mode(scale, window_x, client_y):
                  % (scale, k + 1, (box.x, box.y, box.width, box.height), expected))
 
 
-if sys.argv[1] == "extents":
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:  # gone while being read
+        return False
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
+def inside(point, place):
+    return place[0] <= point[0] < place[0] + place[2] and place[1] <= point[1] < place[1] + place[3]
+
+
+def near(a, b, slack):
+    return all(abs(p - q) <= slack for p, q in zip(a, b))
+
+
+TOP_LEVELS = (pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT, pyatspi.ROLE_FILE_CHOOSER)
+
+
+def is_window(node, parent):
+    """Whether the object has an X window of its own: a top level, or a menu that drops down."""
+    if parent.getRole() == pyatspi.ROLE_APPLICATION:
+        return node.getRole() in TOP_LEVELS
+    return node.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU) and parent.getRole() == pyatspi.ROLE_MENU_ITEM
+
+
+def places_mode(scale, label, folder, windows):
+    """Each object the game shows lies where the screen shows it, in the screen's pixels:
+    a window (a top level, a dropped-down menu) exactly on its X window; anything in it
+    inside that window, where the same object lies at scale 1, scaled; and the object
+    found at a leaf's centre is that leaf."""
+    windows = [tuple(int(v) for v in w.split(",")) for w in windows]
+    placed = {}  # a path of roles and places among siblings -> the place within its window
+    leaves = []  # (leaf, the window object it lies in)
+    problems = []
+
+    def walk(node, parent, path, window, box_of_window, depth):
+        place = extents(node)
+        if is_window(node, parent):
+            match = [w for w in windows if near(place, w, 1)]
+            if not match:
+                problems.append("%s lies at %s, the game's X windows at %s" % (path, place, windows))
+                return
+            window, box_of_window = node, match[0]
+        elif place[2] > 0 and place[3] > 0:
+            x, y, w, h = box_of_window
+            if not (x - 1 <= place[0] and place[0] + place[2] <= x + w + 1 and
+                    y - 1 <= place[1] and place[1] + place[3] <= y + h + 1):
+                problems.append("%s lies at %s, outside its window at %s" % (path, place, box_of_window))
+        # Named by roles alone: the cells' names change with every game.
+        placed[re.sub(r":[^/#]*#", "#", path)] = (place[0] - box_of_window[0], place[1] - box_of_window[1],
+                                                   place[2], place[3])
+        kids = [node.getChildAtIndex(i) for i in range(node.childCount)] if depth < 14 else []
+        kids = [k for k in kids if k is not None and showing(k)]
+        # A point finds a leaf, unless it is too thin (a separator) for where Qt rounds a
+        # window's place at a fractional scale.
+        if not kids and min(place[2], place[3]) > 3 * scale + 1:
+            leaves.append((node, window, path, place))
+        for i, kid in enumerate(kids):
+            walk(kid, node, "%s/%s:%s#%d" % (path, kid.getRoleName(), kid.name, i), window, box_of_window, depth + 1)
+
+    app = game()
+    for i in range(app.childCount):
+        top = app.getChildAtIndex(i)
+        if top is not None and showing(top):
+            walk(top, app, "%s:%s#%d" % (top.getRoleName(), top.name, i), None, None, 0)
+    if not placed and not problems:
+        fail("at scale %s the game shows nothing on the bus" % scale)
+    # Where widgets overlap (the About box's strip lies on its logo) the point may find
+    # the other one, but never one that lies elsewhere. A tree view hands out a new
+    # object for a cell each time it is asked, and finds no header by a point.
+    def same(a, b):
+        return a == b or (a.getRoleName(), a.name, extents(a)) == (b.getRoleName(), b.name, extents(b))
+
+    for leaf, window, path, (x, y, w, h) in leaves:
+        centre = (x + w // 2, y + h // 2)
+        found = window.queryComponent().getAccessibleAtPoint(centre[0], centre[1], pyatspi.DESKTOP_COORDS)
+        if found is None:
+            problems.append("at the centre of %s at %s lies nothing" % (path, (x, y, w, h)))
+        elif not (same(found, leaf) or inside(centre, extents(found)) and any(same(found, other) for other, _, _, _ in leaves)
+                  or leaf.getRole() == pyatspi.ROLE_TABLE_COLUMN_HEADER and same(found, leaf.parent)):
+            problems.append("at the centre of %s lies %s:%s at %s" % (path, found.getRoleName(), found.name, extents(found)))
+    kept = os.path.join(folder, label + ".json")
+    if scale == 1:
+        with open(kept, "w") as out:
+            json.dump(placed, out)
+    else:
+        with open(kept) as saved:
+            at_one = {path: tuple(place) for path, place in json.load(saved).items()}
+        if set(at_one) != set(placed):
+            problems.append("at scale 1 the game showed %s, now %s" % (sorted(set(at_one) - set(placed)),
+                                                                         sorted(set(placed) - set(at_one))))
+        for path, place in placed.items():
+            if path in at_one and not near(place, [v * scale for v in at_one[path]], 2 * scale + 1):
+                problems.append("%s lies at %s within its window, at scale 1 at %s" % (path, place, at_one[path]))
+    if problems:
+        fail("%s at scale %s: %d objects misplaced:\n  %s" % (label, scale, len(problems), "\n  ".join(problems[:12])))
+    print("%s at scale %s: %d objects, %d leaves found at their centres" % (label, scale, len(placed), len(leaves)))
+
+
+if sys.argv[1] == "places":
+    places_mode(float(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:])
+elif sys.argv[1] == "extents":
     extents_mode(float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
 elif sys.argv[1] == "board":
     board_mode(sys.argv[2], sys.argv[3].split())
+elif sys.argv[1] == "open":
+    open_mode(sys.argv[2])
 elif sys.argv[1] == "activate":
     activate_mode(sys.argv[2], sys.argv[3])
 else:

@@ -1,6 +1,7 @@
 // The game on a screen of two device pixels a pixel, and pictures drawn for other
 // ratios: the board, the whole picture and the About box show the sharper art pixel
-// for pixel; a player's picture keeps its own pixels; tiles stay the same objects.
+// for pixel; a player's picture keeps its own pixels; tiles stay the same objects;
+// a screen reader is told places in the screen's pixels.
 
 #include "GameFixture.h"
 
@@ -10,8 +11,13 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
 #include <QPainter>
+#include <QStringListModel>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -64,6 +70,7 @@ private slots:
     void playersPictureKeepsItsPixelsAndRestoringBringsBackSharpKeys();
     void aboutBoxShowsTheSharperLogoAndStrip();
     void screenReaderPlacesInDevicePixels();
+    void itemViewsAndTextInDevicePixels();
 };
 
 void TestScaling::sharperDrawingsAreMadeOnlyWhenADeviceNeedsThem()
@@ -187,22 +194,95 @@ void TestScaling::aboutBoxShowsTheSharperLogoAndStrip()
     QCOMPARE(frame, sharperArt(QStringLiteral("filmstrip")).copy(0, h, w, h));
 }
 
+namespace {
+
+QAccessibleInterface *accessible(QObject *object) { return QAccessible::queryAccessibleInterface(object); }
+
+// A place on the screen in the screen's own pixels, from one in Qt's within `widget`.
+QRect devicePixels(const QWidget *widget, const QRect &inWidget)
+{
+    const QPoint origin = widget->screen()->geometry().topLeft();
+    const QPoint logical = widget->mapToGlobal(inWidget.topLeft());
+    return {origin + (logical - origin) * ScreenRatio, inWidget.size() * ScreenRatio};
+}
+QRect devicePixels(const QWidget *widget) { return devicePixels(widget, widget->rect()); }
+
+// What a screen reader finds at a point of the screen, from the top.
+QAccessibleInterface *foundAt(QAccessibleInterface *top, const QPoint &point)
+{
+    QAccessibleInterface *found = nullptr;
+    for (QAccessibleInterface *next = top->childAt(point.x(), point.y()); next; next = next->childAt(point.x(), point.y()))
+        found = next;
+    return found;
+}
+
+} // namespace
+
 // Assistive tools (a magnifier, a screen reader's mouse review) take places on the
-// screen in the screen's own pixels.
+// screen in the screen's own pixels, and points in them: the window, its menu bar and
+// board, and what lies at a point. An entry is the same object however it is reached.
 void TestScaling::screenReaderPlacesInDevicePixels()
 {
     GameFixture g;
-    const QPoint origin = g.form->screen()->geometry().topLeft();
-    const auto devicePixels = [&](QWidget *widget) {
-        const QPoint logical = widget->mapToGlobal(QPoint(0, 0));
-        return QRect(origin + (logical - origin) * ScreenRatio, widget->size() * ScreenRatio);
-    };
+    QCOMPARE(accessible(g.form.get())->rect(), devicePixels(g.form.get()));
     for (int k : {1, 6, 16}) {
         QWidget *cell = g.form->cell(k);
-        QCOMPARE(QAccessible::queryAccessibleInterface(cell)->rect(), devicePixels(cell));
+        QCOMPARE(accessible(cell)->rect(), devicePixels(cell));
+        QCOMPARE(foundAt(accessible(g.form.get()), devicePixels(cell).center()), accessible(cell));
     }
     QWidget *board = g.form->cell(1)->parentWidget();
-    QCOMPARE(QAccessible::queryAccessibleInterface(board)->rect(), devicePixels(board));
+    QCOMPARE(accessible(board)->rect(), devicePixels(board));
+
+    QMenuBar *bar = g.form->menuBar();
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        QAccessibleInterface *entry = accessible(bar)->child(i);
+        QCOMPARE(entry, accessible(bar)->child(i));
+        const QRect place = devicePixels(bar, bar->actionGeometry(bar->actions()[i]));
+        QCOMPARE(entry->rect(), place);
+        QCOMPARE(foundAt(accessible(g.form.get()), place.center()), entry);
+        QCOMPARE(entry->parent(), accessible(bar));
+    }
+}
+
+// The same for the toolkit's other widgets: an item view's cells, dropped with the
+// cells they stand for when its model changes, and a text field's characters.
+void TestScaling::itemViewsAndTextInDevicePixels()
+{
+    GameFixture g; // the game's accessibility, for every widget
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QListView;
+    QStringListModel model({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    view->setModel(&model);
+    auto *field = new QLineEdit(QStringLiteral("kvadrix"));
+    layout->addWidget(view);
+    layout->addWidget(field);
+    window.move(30, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface *list = accessible(view);
+    QAccessibleInterface *second = list->child(1);
+    const QRect place = devicePixels(view->viewport(), view->visualRect(model.index(1)));
+    QCOMPARE(second->rect(), place);
+    QCOMPARE(list->tableInterface()->cellAt(1, 0), second);
+    QCOMPARE(foundAt(accessible(&window), place.center()), second);
+    QCOMPARE(second->tableCellInterface()->table(), list);
+
+    const QAccessible::Id gone = QAccessible::uniqueId(second);
+    model.setStringList({QStringLiteral("four")});
+    // What the toolkit does with the view's news while a screen reader listens.
+    QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+    list->tableInterface()->modelChange(&reset);
+    QCOMPARE(QAccessible::accessibleInterface(gone), nullptr);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("four"));
+    QCOMPARE(list->child(0)->rect(), devicePixels(view->viewport(), view->visualRect(model.index(0))));
+
+    QAccessibleTextInterface *text = accessible(field)->textInterface();
+    const QRect third = text->characterRect(2);
+    QVERIFY2(devicePixels(field).contains(third), qPrintable(QStringLiteral("%1,%2").arg(third.x()).arg(third.y())));
+    QCOMPARE(text->offsetAtPoint(third.center()), 2);
+    QVERIFY(text->characterRect(3).left() >= third.right());
 }
 
 int main(int argc, char *argv[])
