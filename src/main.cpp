@@ -2,7 +2,7 @@
 #include "sound/EffectPlayer.h"
 #include "sound/Sounds.h"
 #include "toolkit/CommandLine.h"
-#include "toolkit/DirectKeys.h"
+#include "toolkit/KeyForwarder.h"
 #include "toolkit/TerminationSignals.h"
 #include "toolkit/X11.h"
 #include "window/Form15.h"
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     // entry's StartupWMClass), whatever name the program was started by.
     QCoreApplication::setApplicationName(QStringLiteral("kvadrix"));
     std::optional<PlatformStartGuard> platformStart(std::in_place);
-    DirectKeys app(argc, argv);
+    KeyForwardingApplication app(argc, argv);
     platformStart.reset();
     QApplication::setStyle(new MenuBarStyle); // before any widget, so no other style is made
     QGuiApplication::setDesktopFileName(QStringLiteral(KVADRIX_APP_ID));
