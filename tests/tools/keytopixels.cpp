@@ -2,8 +2,10 @@
 // `keytopixels WINDOW X Y W H KEY...` presses each key through the XTest extension,
 // held as a hand holds it, and prints the milliseconds from the press until the
 // rectangle (window coordinates) shows other pixels than before, or "none" when it
-// has not changed within ten seconds. A key written "~KEY" is pressed and let go
-// the same way but not timed (a screen reader's command that keeps it busy).
+// has not changed within ten seconds. A chord is written "Alt_L+p": its keys go down
+// in that order and up in the other, timed from the last one's press. A key written
+// "~KEY" is pressed and let go the same way but not timed (a screen reader's command
+// that keeps it busy). WINDOW may be the root window, to see a menu's own window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,33 @@ std::vector<char> grab(Display *display, Window window, int x, int y, int w, int
     return pixels;
 }
 
+std::vector<KeyCode> chordOf(Display *display, const char *spec)
+{
+    std::vector<KeyCode> codes;
+    std::istringstream keys(spec);
+    for (std::string key; std::getline(keys, key, '+');)
+        codes.push_back(XKeysymToKeycode(display, XStringToKeysym(key.c_str())));
+    return codes;
+}
+
+// All but the chord's last key, which is pressed by itself.
+void pressModifiers(Display *display, const std::vector<KeyCode> &chord)
+{
+    for (std::size_t i = 0; i + 1 < chord.size(); ++i) {
+        XTestFakeKeyEvent(display, chord[i], True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+void release(Display *display, const std::vector<KeyCode> &chord)
+{
+    for (auto code = chord.rbegin(); code != chord.rend(); ++code) {
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
+        XFlush(display);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,26 +75,26 @@ int main(int argc, char *argv[])
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), w = std::atoi(argv[4]), h = std::atoi(argv[5]);
     for (int i = 6; i < argc; ++i) {
         const bool timed = argv[i][0] != '~';
-        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[i] + (timed ? 0 : 1)));
+        const std::vector<KeyCode> chord = chordOf(display, argv[i] + (timed ? 0 : 1));
+        pressModifiers(display, chord);
         if (!timed) {
-            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, chord.back(), True, CurrentTime);
             XFlush(display);
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
-            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            release(display, chord);
             XSync(display, False);
             continue;
         }
         const std::vector<char> before = grab(display, window, x, y, w, h);
         const Clock::time_point pressed = Clock::now();
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, chord.back(), True, CurrentTime);
         XFlush(display);
         bool released = false;
         long shown = -1;
         while (Clock::now() - pressed < std::chrono::seconds(10)) {
             // Held for 80 ms, as a hand holds a key.
             if (!released && Clock::now() - pressed >= std::chrono::milliseconds(80)) {
-                XTestFakeKeyEvent(display, code, False, CurrentTime);
-                XFlush(display);
+                release(display, chord);
                 released = true;
             }
             if (shown < 0 && grab(display, window, x, y, w, h) != before)
@@ -73,7 +104,7 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         if (!released)
-            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            release(display, chord);
         XSync(display, False);
         if (shown < 0)
             std::printf("none\n");
