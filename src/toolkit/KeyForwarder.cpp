@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -73,20 +72,26 @@ QString eventString(const QKeyEvent &key)
     return name ? QString::fromLatin1(name) : key.text();
 }
 
-// The registry's modifier bits (Shift 0, Shift Lock 1, Control 2, Alt 3, Meta 4); a
-// modifier key does not count itself as held.
+// The registry's modifier bits for what the toolkit calls modifiers; a modifier key
+// does not count itself as held.
+struct HeldModifier {
+    Qt::KeyboardModifier modifier;
+    int key;
+    int bit;
+};
+constexpr std::array HeldModifiers = {HeldModifier{Qt::ShiftModifier, Qt::Key_Shift, 0},
+                                      HeldModifier{Qt::ControlModifier, Qt::Key_Control, 2},
+                                      HeldModifier{Qt::AltModifier, Qt::Key_Alt, 3},
+                                      HeldModifier{Qt::MetaModifier, Qt::Key_Meta, 4}};
+
 int registryModifiers(const QKeyEvent &key)
 {
-    constexpr std::array<std::pair<Qt::KeyboardModifier, Qt::Key>, 4> Held = {{{Qt::ShiftModifier, Qt::Key_Shift},
-                                                                                {Qt::ControlModifier, Qt::Key_Control},
-                                                                                {Qt::AltModifier, Qt::Key_Alt},
-                                                                                {Qt::MetaModifier, Qt::Key_Meta}}};
-    constexpr std::array<int, 4> Bits = {0, 2, 3, 4};
+    // Shift Lock, bit 1, is X11's Lock mask, which the toolkit leaves out of its own.
     constexpr quint32 X11LockMask = 2;
     int modifiers = (key.nativeModifiers() & X11LockMask) ? 1 << 1 : 0;
-    for (std::size_t i = 0; i < Held.size(); ++i)
-        if ((key.modifiers() & Held[i].first) && key.key() != Held[i].second)
-            modifiers |= 1 << Bits[i];
+    for (const HeldModifier &held : HeldModifiers)
+        if ((key.modifiers() & held.modifier) && key.key() != held.key)
+            modifiers |= 1 << held.bit;
     return modifiers;
 }
 
