@@ -107,7 +107,7 @@ done
 time_menu "with Orca reviewing before each Alt+P" "$REVIEW"
 mark_speech
 press alt+p
-expect_spoken '^Open' "the Puzzle menu's first entry"
+expect_spoken '^Puzzle\.?$' "the Puzzle menu as it opens"
 press Escape
 expect_spoken '^escape$' "the echo of Escape"
 expect_spoken '^Board' "the board after the menu"
