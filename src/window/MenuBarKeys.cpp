@@ -30,8 +30,9 @@ void MenuBarKeys::keyPressEvent(QKeyEvent *event)
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
     // An open menu hands on to the bar the keys it has no use for: Left, Right, and
-    // letters that none of its entries has.
-    QAction *lettered = modifiers == Qt::AltModifier ? byMnemonic(QKeySequence(event->keyCombination())) : nullptr;
+    // letters that none of its entries has. After Alt alone a letter needs no Alt.
+    const bool letters = modifiers == Qt::AltModifier || (modifiers == Qt::NoModifier && hasFocus() && !opensAlong());
+    QAction *lettered = letters ? byMnemonic(QKeySequence(Qt::AltModifier | Qt::Key(event->key()))) : nullptr;
     QAction *next = modifiers == Qt::NoModifier && step != 0 && activeAction() && opensAlong()
                         ? neighbour(activeAction(), isRightToLeft() ? -step : step)
                         : nullptr;

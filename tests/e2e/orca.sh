@@ -95,6 +95,15 @@ expect_spoken '^New game\.?$' "New game, back along the bar"
 mark_speech
 press Escape
 expect_spoken '^Board' "the board after leaving the bar"
+# Alt alone highlights the first menu, greyed or not, and the arrows go along the bar.
+mark_speech
+press alt
+expect_spoken '^Puzzle grayed' "Alt alone on the greyed Puzzle menu"
+press Right
+expect_spoken '^New game\.?$' "New game, along the bar after Alt alone"
+mark_speech
+press Escape
+expect_spoken '^Board' "the board after Alt alone"
 board_is "$SOLVED" || fail "the greyed menus did something: $BOARD"
 
 mark_speech

@@ -937,7 +937,7 @@ void TestWindow::keyboardWalksTheBarThroughGreyedMenus_data()
     QTest::newRow("only New game opens when solved") << QStringLiteral("solve") << QStringList{
         "Alt+P=held fil", "Right=open ng", "Right=held bgs", "Right=held hlp", "Right=held fil", "Left=held hlp",
         "Alt+W=open ng", "Escape=board", "Alt=held fil", "Right=ng", "Right=held bgs", "Down=held bgs",
-        "Escape=board"};
+        "W=open ng", "Escape=board"};
     QTest::newRow("every menu greyed over the whole picture") << QStringLiteral("Help") << QStringList{
         "Alt+H=held hlp", "Right=held fil", "Right=held ng", "Return=held ng", "Escape=board"};
 }
