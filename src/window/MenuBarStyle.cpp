@@ -1,6 +1,7 @@
 #include "window/MenuBarStyle.h"
 
 #include <QPainter>
+#include <QStyleOption>
 #include <QPixmap>
 
 namespace {
@@ -50,4 +51,21 @@ int MenuBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QW
     if (hint == SH_Menu_AllowActiveAndDisabled)
         return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void MenuBarStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    // Some styles highlight the bar's current menu only while menus are open, not when
+    // Alt alone has given the bar the keyboard; the keyboard's menu is shown as a
+    // pressed one. The mouse passing over the bar never gives it the keyboard.
+    if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+            QStyleOptionMenuItem pressed = *item;
+            pressed.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &pressed, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }

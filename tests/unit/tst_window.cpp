@@ -994,6 +994,9 @@ void TestWindow::keyboardWalksTheBarThroughGreyedMenus()
             QAccessibleInterface *item = QAccessible::queryAccessibleInterface(bar)->child(int(bar->actions().indexOf(menu)));
             QCOMPARE(item->text(QAccessible::Name), menu->text().remove('&'));
             QVERIFY2(item->state().focused && item->state().disabled, qPrintable(step));
+            const QImage shown = bar->grab(bar->actionGeometry(menu)).toImage();
+            QVERIFY2(shown.pixelColor(shown.width() / 2, 2) == bar->palette().color(QPalette::Disabled, QPalette::Highlight),
+                     qPrintable(step + " is not highlighted"));
         } else if (what == "ng") {
             QVERIFY2(!open, qPrintable(step));
             QCOMPARE(bar->activeAction(), g.action("ng"));
