@@ -953,11 +953,7 @@ void TestWindow::keyboardWalksTheBarThroughGreyedMenus()
         apply(g, setup);
     const board::Layout before = g.boardState();
     QMenuBar *bar = g.form->menuBar();
-    QList<QAction *> commands;
-    for (QAction *action : g.form->findChildren<QAction *>())
-        if (!action->menu())
-            commands.append(action);
-    QSignalSpy chosen(bar, &QMenuBar::triggered);
+    QSignalSpy chosen(bar, &QMenuBar::triggered); // any entry of its menus
     g.player->log.clear();
 
     for (const QString &step : steps) {
