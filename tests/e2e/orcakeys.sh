@@ -110,7 +110,9 @@ press alt+p
 expect_spoken '^Puzzle\.?$' "the Puzzle menu as it opens"
 press Escape
 expect_spoken '^escape$' "the echo of Escape"
-expect_spoken '^Board' "the board after the menu"
+# Back on the board: Orca 43 names the board, Orca 48 the cell in focus on it (the
+# one the last tile moved into), with its row.
+expect_spoken '^(Board|Tile [0-9]+\.|Blank\.)$' "the board after the menu"
 
 # Where am I on the keypad, pressed right after moves Orca is still speaking.
 screenshot
@@ -118,7 +120,8 @@ board_crop "$WORK/before.png"
 mark_speech
 xdotool windowfocus --sync "$WINDOW"
 board_times "${PAIR[0]}" ~KP_Enter "${PAIR[1]}" ~KP_Enter >/dev/null
-expect_spoken '^(table cell|Board|table)' "where am I right after a move"
+# Orca 43 begins with the role, Orca 48 names the cell and ends with its place.
+expect_spoken '^(table cell|Board|table|column [1-4] of 4 row [1-4] of 4$)' "where am I right after a move"
 eventually 'screenshot; board_crop "$WORK/after.png"; same_image "$WORK/before.png" "$WORK/after.png"' 5 ||
     fail "where am I on the keypad moved a tile"
 
