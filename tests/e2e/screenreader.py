@@ -6,6 +6,7 @@ to hear the solve. screenreader.py extents SCALE WINDOW_X CLIENT_Y: checks the c
 places on the screen. screenreader.py activate MENU ENTRY: activates a menu entry by its
 action, as a screen reader does, and checks that the reply comes while the dialog it
 opens is up. screenreader.py about: checks the open About box.
+screenreader.py names: prints the cells' names, a line each, row by row.
 screenreader.py open PATH: opens the file in the open Open dialog.
 screenreader.py places SCALE LABEL FOLDER WINDOW...: checks the places of everything
 the game shows (given its X windows as x,y,w,h) at a scale factor; at scale 1 they
@@ -272,7 +273,10 @@ def places_mode(scale, label, folder, windows):
     print("%s at scale %s: %d objects, %d leaves found at their centres" % (label, scale, len(placed), len(leaves)))
 
 
-if sys.argv[1] == "places":
+if sys.argv[1] == "names":
+    board = find(game(), lambda n: n.getRole() == pyatspi.ROLE_TABLE)
+    print("\n".join(names(board.queryTable())))
+elif sys.argv[1] == "places":
     places_mode(float(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:])
 elif sys.argv[1] == "extents":
     extents_mode(float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]))
