@@ -147,7 +147,7 @@ public:
             return static_cast<QAccessibleSelectionInterface *>(this);
 #endif
         default:
-            return their; // no places and no other objects in it
+            return their; // what the bridge reads of the others holds no place and no object
         }
     }
 
