@@ -1,6 +1,7 @@
 # The sound servers a desktop runs, private to the test, with null sinks; sourced
 # after lib.sh, whose cleanup ends them. Each start exports PULSE_SERVER for the
-# clients, SOUND_SERVER_PID (the process serving the PulseAudio protocol), and
+# clients, SOUND_SERVER_PID (the process serving the PulseAudio protocol), under
+# PipeWire SOUND_SERVER_LOG (the graph's log, with its missed deadlines), and
 # KVADRIX_KILL_STREAMS, a command that makes the server end every playback stream.
 # The sink named at the start runs at 48 kHz in stereo and is the default. Under
 # PipeWire, whose graph takes the rate of the sink in use, SINK11025 (mono) and
@@ -38,13 +39,16 @@ start_pipewire() { # sink name
     echo 'context.properties = { default.clock.allowed-rates = [ 11025 22050 48000 ] }' \
         >"$WORK/config/pipewire/pipewire.conf.d/rates.conf"
     start_session_bus
-    local daemon=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state")
+    # The graph's missed deadlines (a client too slow, an xrun) are logged, so that a
+    # test can tell a period the server lost from a fault of the player.
+    local daemon=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
+        PIPEWIRE_DEBUG=2,pw.node:3)
     spawn pipewire "${daemon[@]}" pipewire
     eventually "[[ -S $runtime/pipewire-0 ]]" 60 || fail "PipeWire did not start: $(cat "$WORK/pipewire.log")"
     spawn wireplumber "${daemon[@]}" wireplumber
     spawn pipewire-pulse "${daemon[@]}" pipewire-pulse
     SOUND_SERVER_PID=$SPAWNED_PID
-    export PULSE_SERVER="unix:$runtime/pulse/native"
+    export PULSE_SERVER="unix:$runtime/pulse/native" SOUND_SERVER_LOG="$WORK/pipewire.log"
     eventually 'pactl info >/dev/null 2>&1' 60 || fail "pipewire-pulse did not start: $(cat "$WORK/pipewire-pulse.log")"
     pactl load-module module-null-sink "sink_name=${1}11025" rate=11025 channels=1 >/dev/null
     pactl load-module module-null-sink "sink_name=${1}22050" rate=22050 channels=2 >/dev/null

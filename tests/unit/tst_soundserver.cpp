@@ -10,6 +10,8 @@
 #include "window/Form15.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,9 @@ public:
     // one: the frame from which what is played next is heard.
     qsizetype settle() { return waitFor(rate_ / 10) && waitFor(rate_ / 10) ? frames() : -1; }
 
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+
     qsizetype frames()
     {
         data_ += parec_.readAllStandardOutput();
@@ -117,6 +122,15 @@ public:
         while (frames() < until && bound.elapsed() < 60000)
             parec_.waitForReadyRead(100);
         return frames() >= until;
+    }
+
+    // Writes what was recorded to `path`, raw, in the sink's format.
+    void keep(const QString &path)
+    {
+        frames();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(data_);
     }
 
     int at(qsizetype frame, int channel) const
@@ -154,10 +168,15 @@ struct Heard
     qsizetype start = -1;
     int worstError = 0;
     int loudestOutside = 0;
+    QString departure; // where and how the samples first differ from the effect's
 
     QString describe() const
     {
-        return QStringLiteral("starts at %1, off by up to %2, %3 outside").arg(start).arg(worstError).arg(loudestOutside);
+        return QStringLiteral("starts at %1, off by up to %2, %3 outside%4")
+            .arg(start)
+            .arg(worstError)
+            .arg(loudestOutside)
+            .arg(departure.isEmpty() ? QString() : QStringLiteral("; ") + departure);
     }
 };
 
@@ -217,6 +236,65 @@ Samples expectedOn(const Sink &sink, qint16 id)
     return carried;
 }
 
+// Where the recording from `start` on first departs from the first `length` frames of
+// `effect`, told apart by what the server did with them: digital silence in place of
+// some of our samples with the rest exact and on time is what a period lost in the
+// server's graph looks like; the rest exact but late, a stream that ran dry and was
+// stretched; early, a part that never reached the sink or the recording.
+QString departureOf(Monitor &monitor, qsizetype start, const Samples &effect, qsizetype length)
+{
+    const auto matchesFrom = [&](qsizetype at, qsizetype from, qsizetype count) {
+        if (at + from < 0 || at + from + count > monitor.frames())
+            return false;
+        for (qsizetype f = from; f < from + count; ++f)
+            for (int c = 0; c < effect.channels; ++c)
+                if (std::abs(monitor.at(at + f, c) - effect.values[std::size_t(f * effect.channels + c)]) > Faithful)
+                    return false;
+        return true;
+    };
+    // Where the resampler put the first loud frame matters little here: the start
+    // nearby that holds the longest exact beginning.
+    qsizetype first = -1;
+    for (qsizetype at = start - 3; at <= start + 3; ++at) {
+        qsizetype exact = 0;
+        while (exact < length && matchesFrom(at, exact, 1))
+            ++exact;
+        if (exact > first) {
+            first = exact;
+            start = at;
+        }
+    }
+    if (first == length)
+        return {};
+    const auto ms = [&effect](qsizetype frames) { return QString::number(frames * 1000.0 / effect.rate, 'f', 1); };
+    qsizetype silent = first;
+    while (silent < length && monitor.peak(start + silent) <= Silent)
+        ++silent;
+    if (silent > first && matchesFrom(start, silent, length - silent))
+        return QStringLiteral("silence in place of its frames %1 to %2 (%3 ms), before and after them every sample exact "
+                              "and on time, as where the server's graph lost a period of our stream")
+            .arg(first)
+            .arg(silent - 1)
+            .arg(ms(silent - first));
+    for (qsizetype shift = 1; shift <= effect.rate / 2; ++shift) {
+        const qsizetype rest = std::min<qsizetype>(length - first - shift, effect.rate / 20);
+        if (rest <= 0)
+            break;
+        if (matchesFrom(start + shift, first, rest))
+            return QStringLiteral("from its frame %1 on it comes %2 frames (%3 ms) late: the stream ran dry and the "
+                                  "server played silence meanwhile")
+                .arg(first)
+                .arg(shift)
+                .arg(ms(shift));
+        if (matchesFrom(start - shift, first + shift, rest))
+            return QStringLiteral("from its frame %1 on it comes %2 frames (%3 ms) early: that many of its samples were lost")
+                .arg(first)
+                .arg(shift)
+                .arg(ms(shift));
+    }
+    return QStringLiteral("from its frame %1 on it differs").arg(first);
+}
+
 // `cut`: the effect is expected to end after this many frames (a stop), else whole.
 // A server may deliver the monitor in steps of up to a tenth of a second, so the
 // effect played at `from` may have reached the recording a little before it.
@@ -243,9 +321,8 @@ Heard compare(Monitor &monitor, qsizetype from, const Samples &effect, qsizetype
                 h.worstError = error;
                 h.start = start;
             }
-    if (h.start < 0) {
-return h;
-    }
+    if (h.start < 0)
+        return h;
     // A cut effect may fade out over the server's few milliseconds of latency.
     const qsizetype after = h.start + length + (cut < 0 ? 0 : effect.rate / 20);
     for (qsizetype f = from; f < monitor.frames(); ++f)
@@ -262,6 +339,8 @@ return h;
                 last = f;
         const qsizetype heard = last - loud + 1;
         h.worstError = std::abs(heard - effect.ownLoud) <= effect.rate / 500 ? 0 : int(heard);
+    } else if (h.worstError > Faithful) {
+        h.departure = departureOf(monitor, h.start, effect, length);
     }
     return h;
 }
@@ -318,6 +397,12 @@ private slots:
     }
     void cleanup()
     {
+        // A failed comparison leaves its recording for a look (KEEP_WORK=1 keeps it).
+        if (monitor && QTest::currentTestFailed() && !qEnvironmentVariableIsEmpty("KVADRIX_RECORDINGS"))
+            monitor->keep(QStringLiteral("%1/%2-%3-%4.raw")
+                              .arg(qEnvironmentVariable("KVADRIX_RECORDINGS"), QString::fromLatin1(QTest::currentTestFunction()))
+                              .arg(monitor->rate())
+                              .arg(monitor->channels()));
         monitor.reset();
         player.reset();
     }
@@ -330,10 +415,27 @@ private slots:
     void aStoppedServerNeverHoldsTheWindow();
 
 private:
+    // What the server logged of its graph's missed deadlines (xruns) since `listen`,
+    // beside a recording that departs from the effect: a gap there is the server's.
+    QString explain(const Heard &heard)
+    {
+        QString report = heard.describe();
+        QFile log(qEnvironmentVariable("KVADRIX_SERVER_LOG"));
+        if (log.fileName().isEmpty() || !log.open(QIODevice::ReadOnly) || !log.seek(logFrom))
+            return report;
+        QStringList xruns;
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.contains("too slow") || line.contains("XRun"))
+                xruns << QString::fromUtf8(line.trimmed());
+        return report + (xruns.isEmpty() ? QStringLiteral("; the server logged no xrun meanwhile")
+                                         : QStringLiteral("; THE SERVER MISSED ITS DEADLINES meanwhile:\n") + xruns.join(u'\n'));
+    }
+
     // The monitor on the sink for effect `id`, what the sink should carry of it, and
     // the game's player playing there; the frame from which what plays next is heard.
     qsizetype listen(qint16 id, Samples &expected)
     {
+        logFrom = QFileInfo(qEnvironmentVariable("KVADRIX_SERVER_LOG")).size();
         const Samples effect = samplesOf(id);
         const Sink sink = sinkFor(effect.rate, effect.channels);
         expected = expectedOn(sink, id);
@@ -358,6 +460,7 @@ private:
 
     std::optional<EffectPlayer> player;
     std::optional<Monitor> monitor;
+    qint64 logFrom = 0;
 };
 
 void TestSoundServer::eachEffectIsHeardWhole_data()
@@ -379,7 +482,7 @@ void TestSoundServer::eachEffectIsHeardWhole()
     QVERIFY(player->play(Sounds::readEffect(qint16(id))));
     QVERIFY(monitor->waitFor(effect.frames() + effect.rate / 2));
     const Heard heard = compare(*monitor, from, effect);
-    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
+    QVERIFY2(isHeardWhole(heard), qPrintable(explain(heard)));
 }
 
 // The chirp's stream stays open beside the click's; the click that follows is heard
@@ -396,7 +499,7 @@ void TestSoundServer::aClickAfterTheChirpIsWhole()
     QVERIFY(player->play(Sounds::readEffect(61)));
     QVERIFY(monitor->waitFor(click.frames() + click.rate / 2));
     const Heard heard = compare(*monitor, afterChirp, click);
-    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
+    QVERIFY2(isHeardWhole(heard), qPrintable(explain(heard)));
 }
 
 // An effect asked for while one plays is dropped, and the one that plays goes on.
@@ -409,7 +512,7 @@ void TestSoundServer::aPlayingEffectIsNotCutIn()
     QVERIFY(!player->play(Sounds::readEffect(61)));
     QVERIFY(monitor->waitFor(swell.frames() + swell.rate / 2));
     const Heard heard = compare(*monitor, from, swell);
-    QVERIFY2(isHeardWhole(heard), qPrintable(heard.describe()));
+    QVERIFY2(isHeardWhole(heard), qPrintable(explain(heard)));
 }
 
 // Stopped once it is heard, the swell ends there: what was heard is its beginning,
@@ -434,7 +537,7 @@ void TestSoundServer::stopSilencesAtOnce()
     QVERIFY(monitor->waitFor(swell.frames() + swell.rate / 2));
     const Heard heard = compare(*monitor, from, swell, cut - swell.rate / 20);
     QVERIFY2(heard.start >= 0 && heard.worstError <= Faithful && heard.loudestOutside <= Silent,
-             qPrintable(heard.describe()));
+             qPrintable(explain(heard)));
 }
 
 // A stream the server ends is let go of before another is made for its format.
