@@ -236,12 +236,12 @@ Samples expectedOn(const Sink &sink, qint16 id)
     return carried;
 }
 
-// Where the recording from `start` on first departs from the first `length` frames of
+// Where the recording from about `near` on first departs from the first `length` frames of
 // `effect`, told apart by what the server did with them: digital silence in place of
 // some of our samples with the rest exact and on time is what a period lost in the
 // server's graph looks like; the rest exact but late, a stream that ran dry and was
 // stretched; early, a part that never reached the sink or the recording.
-QString departureOf(Monitor &monitor, qsizetype start, const Samples &effect, qsizetype length)
+QString departureOf(Monitor &monitor, qsizetype near, const Samples &effect, qsizetype length)
 {
     const auto matchesFrom = [&](qsizetype at, qsizetype from, qsizetype count) {
         if (at + from < 0 || at + from + count > monitor.frames())
@@ -254,8 +254,8 @@ QString departureOf(Monitor &monitor, qsizetype start, const Samples &effect, qs
     };
     // Where the resampler put the first loud frame matters little here: the start
     // nearby that holds the longest exact beginning.
-    qsizetype first = -1;
-    for (qsizetype at = start - 3; at <= start + 3; ++at) {
+    qsizetype first = -1, start = near;
+    for (qsizetype at = near - 3; at <= near + 3; ++at) {
         qsizetype exact = 0;
         while (exact < length && matchesFrom(at, exact, 1))
             ++exact;
@@ -427,7 +427,7 @@ private:
         for (const QByteArray &line : log.readAll().split('\n'))
             if (line.contains("too slow") || line.contains("XRun"))
                 xruns << QString::fromUtf8(line.trimmed());
-        return report + (xruns.isEmpty() ? QStringLiteral("; the server logged no xrun meanwhile")
+        return report + (xruns.isEmpty() ? QStringLiteral("; the server logged no xrun meanwhile (it logs one in two seconds a sink at most)")
                                          : QStringLiteral("; THE SERVER MISSED ITS DEADLINES meanwhile:\n") + xruns.join(u'\n'));
     }
 
