@@ -238,9 +238,9 @@ Samples expectedOn(const Sink &sink, qint16 id)
 
 // Where the recording from about `near` on first departs from the first `length` frames of
 // `effect`, told apart by what the server did with them: digital silence in place of
-// some of our samples with the rest exact and on time is what a period lost in the
-// server's graph looks like; the rest exact but late, a stream that ran dry and was
-// stretched; early, a part that never reached the sink or the recording.
+// some of our samples with those after it exact and on time is what a period lost in
+// the server's graph looks like; those after it exact but late, a stream that ran dry
+// and was stretched; early, a part that never reached the sink or the recording.
 QString departureOf(Monitor &monitor, qsizetype near, const Samples &effect, qsizetype length)
 {
     const auto matchesFrom = [&](qsizetype at, qsizetype from, qsizetype count) {
@@ -270,9 +270,9 @@ QString departureOf(Monitor &monitor, qsizetype near, const Samples &effect, qsi
     qsizetype silent = first;
     while (silent < length && monitor.peak(start + silent) <= Silent)
         ++silent;
-    if (silent > first && matchesFrom(start, silent, length - silent))
-        return QStringLiteral("silence in place of its frames %1 to %2 (%3 ms), before and after them every sample exact "
-                              "and on time, as where the server's graph lost a period of our stream")
+    if (silent > first && matchesFrom(start, silent, std::min<qsizetype>(length - silent, effect.rate / 20)))
+        return QStringLiteral("silence in place of its frames %1 to %2 (%3 ms), every sample before them and the next "
+                              "50 ms after them exact and on time, as where the server's graph lost a period of our stream")
             .arg(first)
             .arg(silent - 1)
             .arg(ms(silent - first));
