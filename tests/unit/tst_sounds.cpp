@@ -332,10 +332,15 @@ void TestSounds::sdlStopSilencesAtOnce()
         QVERIFY(stoppedAt < device.lastEffectFrames() / 2);
         QTRY_VERIFY_WITH_TIMEOUT(device.framesTaken() >= stoppedAt + 4 * buffer, 60000);
     }
+    // The device writes what it was fed later by whole buffers (SDL 2.32 by one, 2.26
+    // not at all), so the silence is counted from where the swell begins in the
+    // recording; the swell's own first few frames round to nothing.
     const Samples capture = readCapture(file);
     QVERIFY(qsizetype(capture.size()) >= (stoppedAt + 4 * buffer) * 2);
-    QVERIFY(std::any_of(capture.begin(), capture.begin() + stoppedAt * 2, [](qint16 s) { return s != 0; }));
-    QVERIFY(std::all_of(capture.begin() + stoppedAt * 2, capture.end(), [](qint16 s) { return s == 0; }));
+    const auto sound = std::find_if(capture.begin(), capture.end(), [](qint16 s) { return s != 0; });
+    QVERIFY(sound != capture.end());
+    QVERIFY(capture.end() - sound > stoppedAt * 2);
+    QVERIFY(std::all_of(sound + stoppedAt * 2, capture.end(), [](qint16 s) { return s == 0; }));
 }
 
 // A device that went away (a sound card unplugged, a server restarted) is closed and
