@@ -146,6 +146,10 @@ back_on_board() { # what
 mark_speech
 press alt+h a
 expect_spoken '^Kvadrix - Version .* dialog' "the About box"
+# Orca may still be working through what the menu's closing sent before the box
+# came up (Orca 48 takes the box's activation first); its review starts from where
+# it ends, on the box's button.
+expect_spoken 'OK (push )?button' "the About box's button"
 # Flat review reads the About box line by line, the credit line among them.
 press KP_Home KP_Home KP_Home
 expect_spoken '\(C\) 2026 THE KVADRIX DEVELOPERS' "the credit line by flat review"
