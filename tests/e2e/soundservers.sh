@@ -37,12 +37,13 @@ start_pipewire() { # sink name
     mkdir -p -m 700 "$runtime"
     mkdir -p "$WORK/config/pipewire/pipewire.conf.d"
     # The graph runs at the rate of the sink in use, and its shortest period is a
-    # number of frames: at 11025 Hz the default floor of 32 is a 2.9 ms period, half
+    # number of frames at the default rate, scaled to the rate in use: with the usual
+    # 48 kHz and a floor of 32, a sink at 11025 Hz ran in periods of 2.9 ms, half of
     # what any desktop at 48 kHz runs (pipewire-pulse keeps its streams to 256 frames
     # there). On a loaded machine such a graph misses periods, and a recording then
-    # lacks one whatever the player did; 128 keeps the low-rate sinks' periods at
-    # 5.8 ms and longer, and changes nothing at 48 kHz.
-    echo 'context.properties = { default.clock.allowed-rates = [ 11025 22050 48000 ] default.clock.min-quantum = 128 }' \
+    # lacks one whatever the player did. Counted from 11025 Hz, a floor of 64 frames
+    # is 5.8 ms at both low rates and leaves 48 kHz at its 256 frames (5.3 ms).
+    echo 'context.properties = { default.clock.allowed-rates = [ 11025 22050 48000 ] default.clock.rate = 11025 default.clock.min-quantum = 64 }' \
         >"$WORK/config/pipewire/pipewire.conf.d/rates.conf"
     start_session_bus
     # The graph's missed deadlines (a client too slow, an xrun) are logged, so that a

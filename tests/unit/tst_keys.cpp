@@ -309,7 +309,9 @@ void TestKeys::gamesKeysNeverWaitForAnAnswer()
 
 void TestKeys::aSilentRegistryNeverTakesTheKeyboardForGood()
 {
-    KeyForwarder forwarder(QDBusConnection(QStringLiteral("game")), std::chrono::milliseconds(1000));
+    // The default patience: an answer the test gives must come within it however
+    // busy the machine, or the registry would count as hung again.
+    KeyForwarder forwarder(QDBusConnection(QStringLiteral("game")), KeyForwarder::DefaultPatience);
     Receiver receiver;
     forwarder.forward(&receiver, press(Qt::Key_Up, Qt::KeypadModifier), KeyRoute::AskReader);
     forwarder.forward(&receiver, press(Qt::Key_Return), KeyRoute::InTurn);
